@@ -1,0 +1,13 @@
+#pragma once
+// Making the engine for a run of the game: platform services from the
+// options, physics installed, every scene registered.
+
+#include <memory>
+
+#include "app/commands/Options.h"
+#include "core/engine/Engine.h"
+
+std::unique_ptr<Engine> MakeEngine(const Options& o, bool headless);
+// Loads the scene the options name (build index 0 when none). Prints a
+// message and returns false for an unknown scene.
+bool LoadFirstScene(Engine& engine, const Options& o);

@@ -1,0 +1,36 @@
+#pragma once
+// The program's command line.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  bool headless = false;
+  bool editor = false;
+  bool bot = false;
+  int frames = -1;             // -1: run until the window closes (headless: 600)
+  int levels = 1;              // bot runs
+  double levelSeconds = 300;   // bot runs: game time before a level counts as a timeout
+  uint64_t seed = 1;
+  bool seedGiven = false;
+  double dt = 1.0 / 60.0;
+  std::string dataDir;
+  std::string assetsDir;
+  std::string scene;           // by name; empty: build index 0
+  std::string screenshot;      // write the last frame to this PNG and exit
+  int width = 0, height = 0;   // window size; 0: default
+  // Sub-commands ("sketches", "slice") and their arguments.
+  std::vector<std::string> command;
+};
+
+struct ParseResult {
+  std::optional<Options> options;
+  std::string error;  // set when options is empty
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args);
+const char* Usage();

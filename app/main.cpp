@@ -1,0 +1,3 @@
+#include "app/commands/App.h"
+
+int main(int argc, char** argv) { return RunInkfist(argc, argv); }

@@ -1,0 +1,36 @@
+# Third-party libraries, all from Debian's packages (or, in the browser
+# build, from Debian's sources compiled for WebAssembly by scripts/web).
+find_package(PkgConfig REQUIRED)
+
+add_library(glm_iface INTERFACE)
+find_path(GLM_INCLUDE glm/glm.hpp REQUIRED)
+target_include_directories(glm_iface SYSTEM INTERFACE ${GLM_INCLUDE})
+
+add_library(stb_iface INTERFACE)
+find_path(STB_INCLUDE stb_truetype.h PATHS /usr/include/stb REQUIRED)
+target_include_directories(stb_iface SYSTEM INTERFACE ${STB_INCLUDE})
+
+add_library(bullet_iface INTERFACE)
+add_library(sdl_iface INTERFACE)
+add_library(gles_iface INTERFACE)
+add_library(tinyobj_iface INTERFACE)
+
+if(EMSCRIPTEN)
+  # Prefix made by scripts/web.
+  set(INKFIST_WEB_PREFIX "" CACHE PATH "Prefix with SDL2 and Bullet built for the web")
+  target_include_directories(bullet_iface SYSTEM INTERFACE ${INKFIST_WEB_PREFIX}/include/bullet)
+  target_link_libraries(bullet_iface INTERFACE ${INKFIST_WEB_PREFIX}/lib/libbullet.a)
+  target_include_directories(sdl_iface SYSTEM INTERFACE ${INKFIST_WEB_PREFIX}/include ${INKFIST_WEB_PREFIX}/include/SDL2)
+  target_link_libraries(sdl_iface INTERFACE ${INKFIST_WEB_PREFIX}/lib/libSDL2.a)
+else()
+  pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+  target_link_libraries(bullet_iface INTERFACE PkgConfig::BULLET)
+  pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+  target_link_libraries(sdl_iface INTERFACE PkgConfig::SDL2)
+  pkg_check_modules(GLES REQUIRED IMPORTED_TARGET glesv2)
+  target_link_libraries(gles_iface INTERFACE PkgConfig::GLES)
+  find_path(TINYOBJ_INCLUDE tiny_obj_loader.h REQUIRED)
+  find_library(TINYOBJ_LIB tinyobjloader REQUIRED)
+  target_include_directories(tinyobj_iface SYSTEM INTERFACE ${TINYOBJ_INCLUDE})
+  target_link_libraries(tinyobj_iface INTERFACE ${TINYOBJ_LIB})
+endif()

@@ -1,0 +1,76 @@
+# The code is split into modules: one object library per subsystem, made
+# from the .cpp files of its folders. A module names the modules it needs
+# (DEPS) and the third-party libraries it uses itself (LIBS); the folder
+# layout is the only thing that decides what goes where.
+
+# The closure of the given modules' dependencies, themselves included.
+function(inkfist_closure out)
+  set(todo ${ARGN})
+  set(seen "")
+  while(todo)
+    list(POP_FRONT todo m)
+    if(NOT m IN_LIST seen)
+      list(APPEND seen ${m})
+      get_target_property(deps ${m} INKFIST_DEPS)
+      if(deps)
+        list(APPEND todo ${deps})
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# The third-party libraries that the given modules and their dependencies use.
+function(inkfist_libs out)
+  inkfist_closure(all ${ARGN})
+  set(libs "")
+  foreach(m ${all})
+    get_target_property(l ${m} INKFIST_LIBS)
+    if(l)
+      list(APPEND libs ${l})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES libs)
+  set(${out} ${libs} PARENT_SCOPE)
+endfunction()
+
+# inkfist_module(NAME DIRS dir... [DEPS module...] [LIBS target...])
+function(inkfist_module name)
+  cmake_parse_arguments(M "" "" "DIRS;DEPS;LIBS" ${ARGN})
+  set(srcs "")
+  foreach(d ${M_DIRS})
+    file(GLOB s CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${d}/*.cpp)
+    list(APPEND srcs ${s})
+  endforeach()
+  if(NOT srcs)
+    set(stub ${PROJECT_BINARY_DIR}/empty/${name}.cpp)
+    file(WRITE ${stub} "// ${name} has no sources yet\n")
+    set(srcs ${stub})
+  endif()
+  add_library(${name} OBJECT ${srcs})
+  set_target_properties(${name} PROPERTIES INKFIST_DEPS "${M_DEPS}" INKFIST_LIBS "${M_LIBS}")
+  inkfist_libs(libs ${name})
+  target_link_libraries(${name} PUBLIC inkfist_common ${libs})
+endfunction()
+
+# inkfist_link(TARGET module...): link the objects of the modules and of
+# everything they depend on.
+function(inkfist_link target)
+  inkfist_closure(all ${ARGN})
+  inkfist_libs(libs ${ARGN})
+  foreach(m ${all})
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:${m}>)
+  endforeach()
+  target_link_libraries(${target} PRIVATE inkfist_common ${libs})
+endfunction()
+
+# A static library holding the objects of the given modules.
+function(inkfist_bundle name)
+  add_library(${name} STATIC)
+  inkfist_closure(all ${ARGN})
+  inkfist_libs(libs ${ARGN})
+  foreach(m ${all})
+    target_sources(${name} PRIVATE $<TARGET_OBJECTS:${m}>)
+  endforeach()
+  target_link_libraries(${name} PUBLIC inkfist_common ${libs})
+endfunction()

@@ -1,0 +1,63 @@
+#pragma once
+// The engine: owns the platform services, the routine scheduler, the input,
+// the scene and the installed systems, and runs one frame at a time.
+
+#include <memory>
+
+#include "core/engine/Clock.h"
+#include "core/engine/Systems.h"
+#include "core/input/Input.h"
+#include "core/platform/Platform.h"
+#include "core/routine/RoutineScheduler.h"
+#include "core/scene/Scene.h"
+
+struct EngineConfig {
+  PlatformConfig platform;
+  float fixedStep = 0.02f;
+  int maxStepsPerFrame = 8;
+  bool headless = true;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineConfig config = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+
+  // The running engine; nullptr when none exists.
+  static Engine* Current();
+
+  // Runs one frame of `dt` seconds (see the order in Engine.cpp).
+  void RunFrame(float dt);
+  // Runs `frames` frames of `dt` seconds each.
+  void Run(int frames, float dt);
+  // Runs frames of `dt` until `seconds` of game time have passed.
+  void RunFor(double seconds, float dt = 1.0f / 60.0f);
+
+  void SetPhysics(std::unique_ptr<PhysicsSystem> p) { physics_ = std::move(p); }
+  PhysicsSystem* Physics() const { return physics_.get(); }
+  void SetRenderer(RenderSystem* r) { renderer_ = r; }
+  void AddDispatcher(InputDispatcher* d);
+  void RemoveDispatcher(InputDispatcher* d);
+
+  bool Headless() const { return headless_; }
+
+  // Declaration order is destruction order in reverse: the scene goes
+  // first, while the scheduler and physics still exist.
+  Platform platform;
+  Clock clock;
+  RoutineScheduler routines;
+  Input input;
+
+ private:
+  std::unique_ptr<PhysicsSystem> physics_;
+
+ public:
+  Scene scene;
+
+ private:
+  RenderSystem* renderer_ = nullptr;
+  std::vector<InputDispatcher*> dispatchers_;
+  bool headless_;
+  Engine* previous_;
+};

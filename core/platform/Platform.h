@@ -1,0 +1,58 @@
+#pragma once
+// The platform services the game asks of the engine: the data folder, the
+// packaged resources, the preference store, the random source, the
+// application version, the in-editor flag and opening a link.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/platform/Preferences.h"
+#include "core/platform/Random.h"
+
+struct PlatformConfig {
+  // Empty: $XDG_DATA_HOME/inkfist, else ~/.local/share/inkfist.
+  std::string dataDir;
+  // Empty: $INKFIST_ASSETS, else "assets" beside the program, else the
+  // source tree's assets folder.
+  std::string assetsDir;
+  bool editor = false;
+  uint64_t seed = 1;
+  // Keep preferences in memory only (tests).
+  bool volatilePreferences = false;
+};
+
+class Platform {
+ public:
+  explicit Platform(PlatformConfig config = {});
+  ~Platform();
+  Platform(const Platform&) = delete;
+
+  // The platform of the running game; nullptr when none is set up.
+  static Platform* Current();
+
+  const std::string& DataDir() const { return dataDir_; }
+  const std::string& AssetsDir() const { return assetsDir_; }
+  bool InEditor() const { return editor_; }
+  static const char* Version();
+
+  // Raw bytes of a packaged resource: "<assets>/<name>.bytes" or
+  // "<assets>/<name>". Names that are not plain file names are refused.
+  std::optional<std::vector<uint8_t>> LoadResource(const std::string& name) const;
+
+  // Opens a link in the user's browser. The window layer installs the
+  // opener; without one the request is logged.
+  bool OpenURL(const std::string& url);
+  std::function<bool(const std::string&)> urlOpener;
+
+  Random random;
+  Preferences prefs;
+
+ private:
+  std::string dataDir_;
+  std::string assetsDir_;
+  bool editor_;
+  Platform* previous_;
+};

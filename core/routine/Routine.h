@@ -1,0 +1,112 @@
+#pragma once
+// Frame routines: C++20 coroutines run by the engine's scheduler.
+//
+//   Routine Countdown() {
+//     co_await Wait::Seconds(0.5f);
+//     co_await Wait::NextFrame();
+//     co_await Wait::PhysicsStep();
+//     co_await Wait::EndOfFrame();
+//     co_await OtherRoutine();   // runs inline until it returns
+//   }
+//
+// A routine is started with Component::StartRoutine, which runs it at once
+// up to its first wait. Where each wait resumes within a frame is set by
+// Engine::RunFrame.
+
+#include <cstdint>
+#include <exception>
+#include <utility>
+
+#include "core/routine/Coroutine.h"
+
+class RoutineScheduler;
+
+namespace Wait {
+enum class Kind : uint8_t { None, NextFrame, Seconds, PhysicsStep, EndOfFrame };
+
+struct Awaiter {
+  Kind kind;
+  float seconds = 0;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(corons::coroutine_handle<>) const noexcept;
+  void await_resume() const noexcept {}
+};
+
+// The next frame, after the frame hooks.
+inline Awaiter NextFrame() { return {Kind::NextFrame}; }
+// After at least `s` seconds of game time, in a later frame, after the
+// frame hooks. A negative or non-finite wait resumes at the next frame.
+inline Awaiter Seconds(float s) { return {Kind::Seconds, s}; }
+// After the next fixed physics step and its contact hooks.
+inline Awaiter PhysicsStep() { return {Kind::PhysicsStep}; }
+// At the end of this frame, after rendering, before deferred destruction.
+inline Awaiter EndOfFrame() { return {Kind::EndOfFrame}; }
+}  // namespace Wait
+
+class Routine {
+ public:
+  struct promise_type {
+    corons::coroutine_handle<> continuation;  // the routine awaiting this one
+    std::exception_ptr error;
+    Routine get_return_object() {
+      return Routine(corons::coroutine_handle<promise_type>::from_promise(*this));
+    }
+    corons::suspend_always initial_suspend() noexcept { return {}; }
+    struct FinalAwaiter {
+      bool await_ready() const noexcept { return false; }
+      corons::coroutine_handle<> await_suspend(corons::coroutine_handle<promise_type> h) noexcept;
+      void await_resume() const noexcept {}
+    };
+    FinalAwaiter final_suspend() noexcept { return {}; }
+    void return_void() {}
+    void unhandled_exception() { error = std::current_exception(); }
+  };
+  using Handle = corons::coroutine_handle<promise_type>;
+
+  Routine() = default;
+  explicit Routine(Handle h) : h_(h) {}
+  Routine(Routine&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+  Routine& operator=(Routine&& o) noexcept {
+    if (this != &o) {
+      if (h_) h_.destroy();
+      h_ = std::exchange(o.h_, {});
+    }
+    return *this;
+  }
+  Routine(const Routine&) = delete;
+  ~Routine() {
+    if (h_) h_.destroy();
+  }
+
+  Handle Release() { return std::exchange(h_, {}); }
+  bool Valid() const { return bool(h_); }
+
+  // Awaiting a routine runs it inline; the awaiting routine resumes when it
+  // returns.
+  bool await_ready() const noexcept { return !h_ || h_.done(); }
+  corons::coroutine_handle<> await_suspend(corons::coroutine_handle<> parent) noexcept;
+  void await_resume() const noexcept {}
+
+ private:
+  Handle h_;
+};
+
+// The handle of a started routine. A default handle is none ("not
+// running"). It stays set after the routine ends; Running() tells.
+class RoutineHandle {
+ public:
+  RoutineHandle() = default;
+  bool IsNone() const { return id_ == 0; }
+  explicit operator bool() const { return id_ != 0; }
+  bool operator==(const RoutineHandle&) const = default;
+  // True while the routine has neither ended nor been stopped.
+  bool Running() const;
+  // Ends the routine at once (its frame is freed when it is not the one
+  // running) and makes this handle none.
+  void Stop();
+
+ private:
+  friend class RoutineScheduler;
+  explicit RoutineHandle(uint64_t id) : id_(id) {}
+  uint64_t id_ = 0;
+};

@@ -1,0 +1,175 @@
+#include "core/routine/RoutineScheduler.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/platform/Log.h"
+#include "core/scene/Component.h"
+
+namespace {
+RoutineScheduler* gCurrent = nullptr;
+}
+
+// --- Awaiters ----------------------------------------------------------------
+
+void Wait::Awaiter::await_suspend(corons::coroutine_handle<>) const noexcept {
+  if (auto* s = RoutineScheduler::Current()) s->SetWait(kind, seconds);
+}
+
+corons::coroutine_handle<> Routine::await_suspend(corons::coroutine_handle<> parent) noexcept {
+  h_.promise().continuation = parent;
+  if (auto* s = RoutineScheduler::Current()) s->SetLeaf(h_);
+  return h_;
+}
+
+corons::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(
+    corons::coroutine_handle<promise_type> h) noexcept {
+  auto cont = h.promise().continuation;
+  if (cont) {
+    if (auto* s = RoutineScheduler::Current()) s->SetLeaf(cont);
+    return cont;
+  }
+  return corons::noop_coroutine();
+}
+
+bool RoutineHandle::Running() const {
+  auto* s = RoutineScheduler::Current();
+  return s && s->Running(*this);
+}
+
+void RoutineHandle::Stop() {
+  if (auto* s = RoutineScheduler::Current()) s->Stop(*this);
+  id_ = 0;
+}
+
+// --- Scheduler ---------------------------------------------------------------
+
+RoutineScheduler::RoutineScheduler() { gCurrent = this; }
+
+RoutineScheduler::~RoutineScheduler() {
+  for (Entry* e : order_) {
+    if (e->top) e->top.destroy();
+    delete e;
+  }
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
+RoutineScheduler* RoutineScheduler::Current() { return gCurrent; }
+
+RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
+  if (!routine.Valid()) return {};
+  auto* e = new Entry{nextId_++, &owner, Ref<Component>(&owner), routine.Release(), {}};
+  e->leaf = e->top;
+  order_.push_back(e);
+  entries_[e->id] = e;
+  RoutineHandle h(e->id);
+  Run(*e);
+  return h;  // stays set even when the routine ended at once
+}
+
+void RoutineScheduler::Run(Entry& e) {
+  Entry* prev = running_;
+  running_ = &e;
+  e.executing = true;
+  e.wait = Wait::Kind::None;
+  e.leaf.resume();
+  e.executing = false;
+  running_ = prev;
+  if (e.top.done()) {
+    if (auto err = e.top.promise().error) {
+      try {
+        std::rethrow_exception(err);
+      } catch (const std::exception& ex) {
+        Log::Warning(std::string("A routine ended with an error: ") + ex.what());
+      } catch (...) {
+        Log::Warning("A routine ended with an unknown error");
+      }
+    }
+    e.dead = true;
+  }
+  if (e.dead) Free(e);
+}
+
+void RoutineScheduler::Free(Entry& e) {
+  e.dead = true;
+  entries_.erase(e.id);
+  // A routine that is running (or has a routine running inside it) frees
+  // its frame once control is back in Run.
+  if (e.executing) return;
+  if (e.top) {
+    e.top.destroy();
+    e.top = {};
+  }
+}
+
+void RoutineScheduler::SetWait(Wait::Kind kind, float seconds) {
+  if (!running_) return;
+  if (kind == Wait::Kind::Seconds && !(std::isfinite(seconds) && seconds >= 0)) kind = Wait::Kind::NextFrame;
+  running_->wait = kind;
+  running_->waitFrame = frame_;
+  running_->wakeTime = now_ + (kind == Wait::Kind::Seconds ? double(seconds) : 0.0);
+}
+
+void RoutineScheduler::SetLeaf(corons::coroutine_handle<> h) {
+  if (running_) running_->leaf = h;
+}
+
+void RoutineScheduler::Stop(RoutineHandle h) {
+  auto it = entries_.find(h.id_);
+  if (it == entries_.end()) return;
+  Free(*it->second);
+}
+
+void RoutineScheduler::StopAllOf(const Component* owner) {
+  for (Entry* e : order_)
+    if (!e->dead && e->owner == owner) Free(*e);
+}
+
+bool RoutineScheduler::Running(RoutineHandle h) const { return entries_.count(h.id_) != 0; }
+
+void RoutineScheduler::ResumeKind(Wait::Kind kind, uint64_t frame, double now) {
+  ++iterating_;
+  // Entries added while resuming are past `n` and wait for the next pass.
+  const size_t n = order_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Entry* e = order_[i];
+    if (e->dead) continue;
+    bool due = false;
+    if (kind == Wait::Kind::NextFrame) {
+      due = (e->wait == Wait::Kind::NextFrame && frame > e->waitFrame) ||
+            (e->wait == Wait::Kind::Seconds && frame > e->waitFrame && now >= e->wakeTime);
+    } else {
+      due = e->wait == kind;
+    }
+    if (!due) continue;
+    if (!e->ownerRef) {  // owner gone without telling us
+      Free(*e);
+      continue;
+    }
+    Run(*e);
+  }
+  --iterating_;
+  Reap();
+}
+
+void RoutineScheduler::ResumePhysicsStep() { ResumeKind(Wait::Kind::PhysicsStep, frame_, now_); }
+
+void RoutineScheduler::BeginFrame(uint64_t frame, double now) {
+  frame_ = frame;
+  now_ = now;
+}
+
+void RoutineScheduler::ResumeFrame() { ResumeKind(Wait::Kind::NextFrame, frame_, now_); }
+
+void RoutineScheduler::ResumeEndOfFrame() { ResumeKind(Wait::Kind::EndOfFrame, frame_, now_); }
+
+void RoutineScheduler::Reap() {
+  if (iterating_ || running_) return;
+  auto it = std::remove_if(order_.begin(), order_.end(), [](Entry* e) {
+    if (!e->dead) return false;
+    if (e->top) e->top.destroy();
+    delete e;
+    return true;
+  });
+  order_.erase(it, order_.end());
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Keeps every running routine and resumes each when its wait is over. The
+// engine calls the Resume* functions at their places in the frame.
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "core/routine/Routine.h"
+#include "core/scene/Object.h"
+
+class Component;
+
+class RoutineScheduler {
+ public:
+  RoutineScheduler();
+  ~RoutineScheduler();
+  RoutineScheduler(const RoutineScheduler&) = delete;
+
+  // The scheduler of the running engine.
+  static RoutineScheduler* Current();
+
+  // Starts a routine owned by `owner` and runs it to its first wait.
+  RoutineHandle Start(Component& owner, Routine routine);
+  void Stop(RoutineHandle h);
+  void StopAllOf(const Component* owner);
+  bool Running(RoutineHandle h) const;
+
+  // `frame` is the number of the frame being run, `now` its game time;
+  // waits begun from here on count from this frame.
+  void BeginFrame(uint64_t frame, double now);
+  void ResumePhysicsStep();
+  void ResumeFrame();
+  void ResumeEndOfFrame();
+
+  size_t Count() const { return entries_.size(); }
+
+  // Called from the awaiters while a routine runs.
+  void SetWait(Wait::Kind kind, float seconds);
+  void SetLeaf(corons::coroutine_handle<> h);
+
+ private:
+  struct Entry {
+    uint64_t id;
+    const Component* owner;
+    Ref<Component> ownerRef;
+    Routine::Handle top;
+    corons::coroutine_handle<> leaf;
+    Wait::Kind wait = Wait::Kind::None;
+    uint64_t waitFrame = 0;  // frame in which the wait began
+    double wakeTime = 0;
+    bool dead = false;
+    bool executing = false;  // on the call stack right now
+  };
+  void Run(Entry& e);
+  void ResumeKind(Wait::Kind kind, uint64_t frame, double now);
+  void Reap();
+  void Free(Entry& e);
+
+  std::vector<Entry*> order_;  // in start order; dead ones reaped
+  std::unordered_map<uint64_t, Entry*> entries_;
+  uint64_t nextId_ = 1;
+  Entry* running_ = nullptr;
+  uint64_t frame_ = 0;
+  double now_ = 0;
+  int iterating_ = 0;
+};

@@ -1,0 +1,145 @@
+#pragma once
+// The scene: owns every live node (its roots own the rest), the templates,
+// the list of live components the hooks run over, and the queue of
+// deferred destruction. Scenes are functions that build nodes, registered
+// by build index.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/scene/Component.h"
+#include "core/scene/SceneNode.h"
+
+class Engine;
+
+class Scene {
+ public:
+  using Builder = std::function<void(Scene&)>;
+
+  explicit Scene(Engine* engine = nullptr);
+  ~Scene();
+  Scene(const Scene&) = delete;
+
+  Engine* GetEngine() const { return engine_; }
+
+  // --- Nodes --------------------------------------------------------------
+  // A new empty node, active, at the origin, under `parent` (or a root).
+  SceneNode& CreateNode(std::string name, SceneNode* parent = nullptr);
+  // A template: kept by the scene, outside the live graph, never given
+  // hooks; only copied. Templates go with the scene on a load.
+  SceneNode& CreateTemplate(std::string name);
+  // A deep copy of `original` (its components, their fields, its children),
+  // under `parent` with the original's local transform. The copy's creation
+  // hooks run at once (after the copy is complete); its start hooks before
+  // its first frame.
+  SceneNode& Instantiate(const SceneNode& original, SceneNode* parent = nullptr);
+  // The same, placed at a world position and rotation.
+  SceneNode& Instantiate(const SceneNode& original, const Vec3& position, const Quat& rotation,
+                         SceneNode* parent = nullptr);
+
+  // Deferred destruction of a node (with its subtree) or a component: it
+  // takes effect at the end of the current frame, after the end-of-frame
+  // routines; with a delay, at the end of the first frame `delay` seconds
+  // or more later. Until then the object stays usable.
+  void Destroy(Object* object, float delay = 0);
+  void Destroy(Object& object, float delay = 0) { Destroy(&object, delay); }
+  // Destroys at once. Not for use from inside hook iteration of that object.
+  void DestroyImmediate(Object* object);
+  // Keeps a root node (and its subtree) when a scene loads.
+  void DontDestroyOnLoad(SceneNode& node);
+
+  // --- Lookup -------------------------------------------------------------
+  // The first active node with this name, depth first over the roots.
+  SceneNode* Find(const std::string& name) const;
+  SceneNode* FindWithTag(const std::string& tag) const;
+  std::vector<SceneNode*> FindAllWithTag(const std::string& tag) const;
+  // Every live, enabled component of class T on an active node, in creation
+  // order.
+  template <class T>
+  std::vector<T*> FindAll() const {
+    std::vector<T*> out;
+    for (Component* c : components_)
+      if (c && !c->IsDestroying())
+        if (auto* t = dynamic_cast<T*>(c); t && c->IsActiveAndEnabled()) out.push_back(t);
+    return out;
+  }
+  template <class T>
+  T* FindFirst() const {
+    for (Component* c : components_)
+      if (c && !c->IsDestroying())
+        if (auto* t = dynamic_cast<T*>(c); t && c->IsActiveAndEnabled()) return t;
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<SceneNode>>& Roots() const { return roots_; }
+  size_t NodeCount() const;
+  size_t ComponentCount() const;
+
+  // --- Scene loading --------------------------------------------------------
+  static void Register(int buildIndex, std::string name, Builder builder);
+  static bool IsRegistered(int buildIndex);
+  static int IndexOf(const std::string& name);
+  // Asks for scene `buildIndex` to replace this one at the end of the
+  // frame: every node not kept across loads is destroyed, then the scene is
+  // built and its creation hooks run.
+  void Load(int buildIndex);
+  // Builds a scene at once (the engine's first scene, or tests).
+  void LoadNow(int buildIndex);
+  void LoadNow(const Builder& builder);
+  int ActiveBuildIndex() const { return activeIndex_; }
+
+  // Bumped by every change that can alter which colliders belong to which
+  // body: parents, activation, adding and removing components or nodes.
+  uint64_t HierarchyVersion() const { return hierarchyVersion_; }
+
+  // --- For the engine's frame loop ------------------------------------------
+  // Runs `fn` on each live component on an active node, enabled or not as
+  // asked, over the list as it stood at the call: components added meanwhile
+  // wait for the next pass, destroyed ones are skipped.
+  void ForEachComponent(const std::function<void(Component&)>& fn, bool enabledOnly = true);
+  void RunPendingCreates();
+  void RunPendingStarts();
+  // Carries out the destruction that is due at game time `now`, then a
+  // requested scene load.
+  void FlushDestroyed(double now);
+  // Destroys everything, kept nodes too (engine shutdown).
+  void Clear();
+
+ private:
+  friend class SceneNode;
+  friend class Component;
+  void Track(Component& c);
+  void Untrack(Component& c);
+  void TearDown(SceneNode& node);
+  void DeleteNode(SceneNode* node);
+  void DeleteComponent(Component* c);
+  void AfterCopy(std::vector<Component*>& made, const CloneMap& map);
+  std::unique_ptr<SceneNode> Detach(SceneNode* node);
+  void MarkDestroying(SceneNode& node);
+  void CreateHooks(Component& c);
+  SceneNode& CopyTree(const SceneNode& src, SceneNode* parent, CloneMap& map, std::vector<Component*>& made);
+  void BuildScene(const Builder& b);
+  void Compact();
+
+  Engine* engine_;
+  std::vector<std::unique_ptr<SceneNode>> roots_;
+  std::vector<std::unique_ptr<SceneNode>> templates_;
+  std::vector<Component*> components_;  // creation order; null where deleted
+  size_t liveComponents_ = 0;
+  std::vector<Ref<Component>> pendingCreate_;
+  std::vector<Ref<Component>> pendingStart_;
+  struct Doomed {
+    Ref<Object> object;
+    double due;
+  };
+  std::vector<Doomed> doomed_;
+  double now_ = 0;
+  int loading_ = 0;
+  int iterating_ = 0;
+  int requestedLoad_ = -1;
+  int activeIndex_ = -1;
+  uint64_t hierarchyVersion_ = 0;
+  bool clearing_ = false;
+};

@@ -1,0 +1,26 @@
+# Installs the Debian packages the build needs, when any is missing.
+# Sourced by the other scripts.
+INKFIST_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  libbullet-dev libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri
+  libglm-dev libstb-dev libtinyobjloader-dev fonts-dejavu-core
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth
+)
+
+inkfist_install() {
+  local missing=()
+  for p in "${INKFIST_PACKAGES[@]}" "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}" >&2
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+inkfist_jobs() {
+  nproc 2>/dev/null || echo 2
+}
