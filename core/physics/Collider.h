@@ -1,0 +1,33 @@
+#pragma once
+// Base of the colliders. A collider belongs to the nearest rigid body on
+// its node or above it; with none above, it is static.
+
+#include "core/math/Math.h"
+#include "core/scene/Component.h"
+
+class RigidBody;
+
+class Collider : public Component {
+ public:
+  bool IsTrigger() const { return isTrigger_; }
+  // Switching between solid and trigger takes effect at once.
+  void SetTrigger(bool on);
+
+  // The rigid body this collider belongs to, or nullptr when static.
+  RigidBody* AttachedRigidbody() const;
+
+  // The point of this collider closest to `world` (world space); `world`
+  // itself when it lies inside.
+  virtual Vec3 ClosestPoint(const Vec3& world) const = 0;
+
+ protected:
+  Collider() = default;
+  Collider(const Collider&) = default;
+  void OnEnable() override;
+  void OnDisable() override;
+  // The physics world rebuilds the shape of the owning body.
+  void ShapeChanged();
+
+ private:
+  bool isTrigger_ = false;
+};

@@ -1,0 +1,59 @@
+#pragma once
+// The physics world over Bullet. The game sees only this class, RigidBody,
+// Collider and BoxCollider, never Bullet itself.
+//
+// Contract:
+// - Step(dt) runs exactly one fixed step; the engine calls it from its
+//   frame loop, after the physics-step hooks.
+// - Contact and trigger hooks are collected during the step and delivered
+//   by DeliverContacts() after it, on the main thread, in a stable order.
+//   A hook may destroy nodes or add and remove bodies and colliders.
+// - Nothing that is not a finite number reaches Bullet: such inputs are
+//   refused with a warning and the body keeps its last valid state.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/engine/Systems.h"
+#include "core/math/Math.h"
+
+class Collider;
+class RigidBody;
+
+class PhysicsWorld final : public PhysicsSystem {
+ public:
+  PhysicsWorld();
+  ~PhysicsWorld() override;
+
+  // The world of the running engine; nullptr when none is installed.
+  static PhysicsWorld* Current();
+
+  void Step(float dt) override;
+  void DeliverContacts() override;
+  int BodyCount() const override;
+
+  Vec3 Gravity() const;
+  void SetGravity(const Vec3& g);
+
+  // Layers 0..31. By default every layer meets every layer.
+  void SetLayersCollide(int a, int b, bool collide);
+  bool LayersCollide(int a, int b) const;
+
+  // Every enabled collider overlapping the sphere, triggers included, on
+  // the layers in `layerMask` (bit n for layer n), each once.
+  std::vector<Collider*> OverlapSphere(const Vec3& center, float radius, uint32_t layerMask = 0xFFFFFFFFu);
+
+  // Called by the components when they come and go or change.
+  void AddBody(RigidBody& body);
+  void RemoveBody(RigidBody& body);
+  void AddCollider(Collider& c);
+  void RemoveCollider(Collider& c);
+  void ColliderChanged(Collider& c);
+  void BodyChanged(RigidBody& body);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};

@@ -1,0 +1,58 @@
+#include "core/render/Camera.h"
+
+#include "core/engine/Engine.h"
+
+Camera* Camera::Main() {
+  auto* e = Engine::Current();
+  if (!e) return nullptr;
+  for (SceneNode* n : e->scene.FindAllWithTag("MainCamera"))
+    if (auto* c = n->GetComponent<Camera>(); c && c->Enabled()) return c;
+  return nullptr;
+}
+
+Vec2 Camera::ScreenSize() const {
+  auto* in = Input::Current();
+  Vec2 s = in ? in->ScreenSize() : Vec2(1280, 720);
+  return {std::max(1.0f, s.x), std::max(1.0f, s.y)};
+}
+
+float Camera::Aspect() const {
+  Vec2 s = ScreenSize();
+  return s.x / s.y;
+}
+
+Mat4 Camera::ViewMatrix() const {
+  Mat4 world = math::Compose(Node().Position(), Node().Rotation(), Vec3(1));
+  // Our cameras look along +z; GL's along -z. Mirroring z keeps +x on the
+  // right of the screen.
+  Mat4 flip = glm::scale(Mat4(1), Vec3(1, 1, -1));
+  return flip * glm::inverse(world);
+}
+
+Mat4 Camera::ProjectionMatrix() const {
+  return glm::perspective(fieldOfView * math::kDeg2Rad, Aspect(), nearClip, farClip);
+}
+
+Vec3 Camera::ScreenToWorldPoint(const Vec3& s) const {
+  Vec2 size = ScreenSize();
+  float ndcX = s.x / size.x * 2 - 1;
+  float ndcY = s.y / size.y * 2 - 1;
+  float t = std::tan(fieldOfView * math::kDeg2Rad * 0.5f);
+  Vec3 local(ndcX * t * Aspect() * s.z, ndcY * t * s.z, s.z);
+  return Node().Position() + Node().Rotation() * local;
+}
+
+Vec3 Camera::WorldToScreenPoint(const Vec3& w) const {
+  Vec3 local = glm::inverse(Node().Rotation()) * (w - Node().Position());
+  Vec2 size = ScreenSize();
+  float t = std::tan(fieldOfView * math::kDeg2Rad * 0.5f);
+  if (std::fabs(local.z) < 1e-9f) return {size.x * 0.5f, size.y * 0.5f, 0};
+  float ndcX = local.x / (local.z * t * Aspect());
+  float ndcY = local.y / (local.z * t);
+  return {(ndcX + 1) * 0.5f * size.x, (ndcY + 1) * 0.5f * size.y, local.z};
+}
+
+void Camera::ScreenPointToRay(const Vec2& s, Vec3& origin, Vec3& direction) const {
+  origin = Node().Position();
+  direction = math::SafeNormalize(ScreenToWorldPoint(Vec3(s, 1)) - origin);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// A perspective camera. It looks along its node's +z with +y up; screen
+// pixels have their origin bottom-left, y up, over the whole window.
+
+#include "core/math/Math.h"
+#include "core/scene/Component.h"
+
+class Camera final : public Component {
+  INKFIST_COMPONENT(Camera)
+ public:
+  float fieldOfView = 60;  // vertical, degrees
+  float nearClip = 0.3f;
+  float farClip = 1000;
+  Rgba background{0.55f, 0.78f, 0.95f, 1};
+
+  // The first enabled camera on an active node tagged "MainCamera".
+  static Camera* Main();
+
+  // Screen point (x, y in pixels; z = distance along the camera's forward
+  // axis) to world, and back (z of the result is that distance).
+  Vec3 ScreenToWorldPoint(const Vec3& screen) const;
+  Vec3 WorldToScreenPoint(const Vec3& world) const;
+  // A ray from the camera through the screen point: origin, unit direction.
+  void ScreenPointToRay(const Vec2& screen, Vec3& origin, Vec3& direction) const;
+
+  Vec2 ScreenSize() const;
+  float Aspect() const;
+  // For the renderer: world to GL eye space (which looks along -z), and
+  // the GL projection.
+  Mat4 ViewMatrix() const;
+  Mat4 ProjectionMatrix() const;
+};

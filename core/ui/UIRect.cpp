@@ -1,0 +1,30 @@
+#include "core/ui/UIRect.h"
+
+#include <algorithm>
+
+#include "core/input/Input.h"
+
+ScreenRect UIRect::Screen() const {
+  Vec3 s = Node().LossyScale();
+  Vec2 px(size.x * s.x, size.y * s.y);
+  Vec3 p = Node().Position();
+  ScreenRect r;
+  r.min = Vec2(p.x, p.y) - pivot * px;
+  r.max = r.min + px;
+  return r;
+}
+
+Vec2 UICanvas::ReferenceScreen() const {
+  auto* in = Input::Current();
+  Vec2 screen = in ? in->ScreenSize() : Vec2(1280, 720);
+  return screen / scale_;
+}
+
+void UICanvas::Apply() {
+  auto* in = Input::Current();
+  Vec2 screen = in ? in->ScreenSize() : Vec2(1280, 720);
+  float sx = screen.x / std::max(1.0f, referenceSize.x);
+  float sy = screen.y / std::max(1.0f, referenceSize.y);
+  scale_ = std::max(1e-3f, std::min(sx, sy));
+  if (Node().LocalScale() != Vec3(scale_, scale_, 1)) Node().SetLocalScale(Vec3(scale_, scale_, 1));
+}

@@ -1,0 +1,19 @@
+#pragma once
+// A text label drawn inside the node's UIRect with the game's font.
+
+#include <string>
+
+#include "core/math/Math.h"
+#include "core/scene/Component.h"
+
+class UIText final : public Component {
+  INKFIST_COMPONENT(UIText)
+ public:
+  enum class Align { Left, Center, Right };
+  std::string text;
+  float fontSize = 48;  // line height in the node's units
+  Rgba color{1, 1, 1, 1};
+  Align align = Align::Center;
+  // Draw a dark outline so the text reads over any background.
+  bool outline = false;
+};
