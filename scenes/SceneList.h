@@ -1,9 +1,8 @@
 #pragma once
-// Every scene of the game, by build index and name.
-
-class Engine;
-
-// Registers the scenes with the engine's scene loader. Safe to call again.
-void RegisterScenes();
-// Installs the systems a game engine needs beyond the base (physics).
-void InstallEngineSystems(Engine& engine);
+// The scenes of the game register themselves from their own files with a
+// SceneRegistration. Build indices:
+//   0 arena   the game's level
+//   1 sketch  a panel whose strokes become an arm
+//   2 duel    the player against two computer fighters
+//   3 tools   the stand-alone tools
+//   4 render-test  a cube, a line, a label, an image and a button

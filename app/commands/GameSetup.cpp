@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "scenes/SceneList.h"
 
 std::unique_ptr<Engine> MakeEngine(const Options& o, bool headless) {
   EngineConfig c;
@@ -12,8 +11,7 @@ std::unique_ptr<Engine> MakeEngine(const Options& o, bool headless) {
   c.platform.seed = o.seed;
   c.headless = headless;
   auto engine = std::make_unique<Engine>(c);
-  InstallEngineSystems(*engine);
-  RegisterScenes();
+  engine->InstallSystems();
   return engine;
 }
 

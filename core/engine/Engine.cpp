@@ -5,6 +5,18 @@
 
 namespace {
 Engine* gCurrent = nullptr;
+std::vector<std::pair<std::string, Engine::Installer>>& Installers() {
+  static std::vector<std::pair<std::string, Engine::Installer>> list;
+  return list;
+}
+}  // namespace
+
+void Engine::RegisterInstaller(const char* name, Installer installer) {
+  Installers().emplace_back(name, std::move(installer));
+}
+
+void Engine::InstallSystems() {
+  for (auto& [name, install] : Installers()) install(*this);
 }
 
 const Clock& Time::Get() {
@@ -22,6 +34,7 @@ Engine::Engine(EngineConfig c)
 Engine::~Engine() {
   scene.Clear();
   physics_.reset();
+  kept_.clear();
   if (gCurrent == this) gCurrent = previous_;
 }
 

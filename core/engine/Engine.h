@@ -2,7 +2,9 @@
 // The engine: owns the platform services, the routine scheduler, the input,
 // the scene and the installed systems, and runs one frame at a time.
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/engine/Clock.h"
 #include "core/engine/Systems.h"
@@ -42,6 +44,15 @@ class Engine {
 
   bool Headless() const { return headless_; }
 
+  // Systems outside the base engine (physics, the user interface) register
+  // an installer from their own source file; every engine made afterwards
+  // calls InstallSystems() to get them.
+  using Installer = std::function<void(Engine&)>;
+  static void RegisterInstaller(const char* name, Installer installer);
+  void InstallSystems();
+  // Objects a system keeps alive for the engine's lifetime.
+  void Keep(std::shared_ptr<void> object) { kept_.push_back(std::move(object)); }
+
   // Declaration order is destruction order in reverse: the scene goes
   // first, while the scheduler and physics still exist.
   Platform platform;
@@ -58,6 +69,13 @@ class Engine {
  private:
   RenderSystem* renderer_ = nullptr;
   std::vector<InputDispatcher*> dispatchers_;
+  std::vector<std::shared_ptr<void>> kept_;
   bool headless_;
   Engine* previous_;
+};
+
+struct SystemRegistration {
+  SystemRegistration(const char* name, Engine::Installer installer) {
+    Engine::RegisterInstaller(name, std::move(installer));
+  }
 };

@@ -143,3 +143,11 @@ class Scene {
   uint64_t hierarchyVersion_ = 0;
   bool clearing_ = false;
 };
+
+// Registers a scene from its own source file, at program start:
+//   static SceneRegistration reg(2, "duel", BuildDuel);
+struct SceneRegistration {
+  SceneRegistration(int buildIndex, const char* name, Scene::Builder builder) {
+    Scene::Register(buildIndex, name, std::move(builder));
+  }
+};

@@ -17,6 +17,7 @@ void EngineTest::SetUp() {
   config.platform.volatilePreferences = true;
   config.platform.seed = 7;
   engine = std::make_unique<Engine>(config);
+  engine->InstallSystems();
 }
 
 void EngineTest::TearDown() {
