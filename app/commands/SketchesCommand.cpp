@@ -6,8 +6,3 @@ int RunSketchesCommand(const std::vector<std::string>&) {
   std::fprintf(stderr, "inkfist: sketches: not built yet\n");
   return 1;
 }
-
-int RunSliceCommand(const std::vector<std::string>&) {
-  std::fprintf(stderr, "inkfist: slice: not built yet\n");
-  return 1;
-}
