@@ -8,7 +8,13 @@
 
 namespace {
 constexpr const char* kHeader = "inkfist-prefs 1";
+
+bool Printable(const std::string& s) {
+  for (unsigned char ch : s)
+    if (ch < 0x20 || ch == 0x7f) return false;
+  return true;
 }
+}  // namespace
 
 Preferences::Preferences(std::string path) : path_(std::move(path)) {}
 
@@ -44,7 +50,7 @@ void Preferences::Load() {
       continue;
     }
     auto eq = line.find('=');
-    if (eq == std::string::npos || eq == 0) {
+    if (eq == std::string::npos || eq == 0 || !Printable(line)) {
       bad = true;
       break;
     }
@@ -87,7 +93,7 @@ int Preferences::GetInt(const std::string& key, int fallback) {
 void Preferences::SetInt(const std::string& key, int value) {
   Load();
   // Keys are single-line names; a key that could break the file is refused.
-  if (key.empty() || key.find_first_of("=\n\r") != std::string::npos) {
+  if (key.empty() || !Printable(key) || key.find('=') != std::string::npos) {
     Log::Warning("Preference key refused: " + key);
     return;
   }
