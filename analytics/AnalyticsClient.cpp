@@ -1,0 +1,29 @@
+#include "analytics/AnalyticsClient.h"
+
+#include "core/platform/Log.h"
+
+void AnalyticsClient::Initialize() {
+  outbox_ = AnalyticsOutbox();
+  initialized_ = true;
+  if (!outbox_.Prepare()) Log::Warning("Analytics outbox folder cannot be made: " + outbox_.Path());
+}
+
+const char* AnalyticsClient::StatusName(Progression p) {
+  switch (p) {
+    case Progression::Start: return "start";
+    case Progression::Complete: return "complete";
+    case Progression::Fail: return "fail";
+  }
+  return "start";
+}
+
+void AnalyticsClient::NewProgressionEvent(Progression status, const std::string& field1, const std::string& field2,
+                                          std::optional<int> score) {
+  if (outbox_.Path().empty()) outbox_ = AnalyticsOutbox();
+  AnalyticsOutbox::Event e;
+  e.service = "analytics";
+  e.name = std::string("progression:") + StatusName(status);
+  e.fields = {field1, field2};
+  e.score = score;
+  outbox_.Append(e);
+}

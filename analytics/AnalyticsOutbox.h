@@ -1,0 +1,49 @@
+#pragma once
+// Where the analytics and app-event clients keep their events: one JSON
+// object per line, appended to a file in the user's data folder, so that
+// nothing is lost while the device is offline and a sender can pick the
+// lines up later. Writing never throws and never stops the game: a line
+// that cannot be written costs one warning.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class AnalyticsOutbox {
+ public:
+  struct Event {
+    std::string service;  // "analytics" or "app_events"
+    std::string name;
+    std::vector<std::string> fields;                            // in order
+    std::vector<std::pair<std::string, std::string>> parameters;  // in order
+    std::optional<int> score;
+    std::optional<double> value;  // an app event's value to sum
+  };
+
+  // `path` empty: the default file in the running platform's data folder.
+  explicit AnalyticsOutbox(std::string path = {});
+
+  // The outbox file of the running platform ("" when no platform runs).
+  static std::string DefaultPath();
+  const std::string& Path() const { return path_; }
+
+  // Makes sure the folder of the outbox exists. False when it cannot.
+  bool Prepare() const;
+
+  // Appends the event as one line, stamped with the current UTC time.
+  // False, with a warning, when the line could not be written.
+  bool Append(const Event& e) const;
+
+  // The event as one JSON object on one line, with `time` as given.
+  static std::string ToJson(const Event& e, const std::string& time);
+  // `s` as a JSON string literal, quotes included. Control characters are
+  // escaped and invalid UTF-8 bytes become U+FFFD, so every line parses.
+  static std::string Quote(std::string_view s);
+  // The current UTC time as "YYYY-MM-DDTHH:MM:SSZ".
+  static std::string NowUtc();
+
+ private:
+  std::string path_;
+};

@@ -1,0 +1,33 @@
+#include "analytics/AppEventsClient.h"
+
+
+void AppEventsClient::Init(std::function<void()> onInitComplete, std::function<void(bool)> onVisibilityChange,
+                           const std::string&) {
+  outbox_ = AnalyticsOutbox();
+  visibility_ = std::move(onVisibilityChange);
+  initialized_ = outbox_.Prepare();
+  if (onInitComplete) onInitComplete();
+}
+
+void AppEventsClient::ActivateApp() {
+  if (outbox_.Path().empty()) outbox_ = AnalyticsOutbox();
+  AnalyticsOutbox::Event e;
+  e.service = "app_events";
+  e.name = "activate_app";
+  outbox_.Append(e);
+}
+
+void AppEventsClient::LogAppEvent(const std::string& name, std::optional<float> valueToSum,
+                                  const Parameters& parameters) {
+  if (outbox_.Path().empty()) outbox_ = AnalyticsOutbox();
+  AnalyticsOutbox::Event e;
+  e.service = "app_events";
+  e.name = name;
+  e.parameters = parameters;
+  if (valueToSum) e.value = *valueToSum;
+  outbox_.Append(e);
+}
+
+void AppEventsClient::SetVisible(bool shown) {
+  if (visibility_) visibility_(shown);
+}

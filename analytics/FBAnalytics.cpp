@@ -1,0 +1,47 @@
+#include "analytics/FBAnalytics.h"
+
+#include "core/platform/Log.h"
+#include "core/scene/Scene.h"
+
+Ref<FBAnalytics> FBAnalytics::Instance;
+
+void FBAnalytics::OnCreate() {
+  if (Instance && Instance.Get() != this) {
+    ::Log::Warning("There is already an instance of GameManager.");
+    GetScene().Destroy(Node());
+    return;
+  }
+  GetScene().DontDestroyOnLoad(Node());
+  Instance = this;
+  Init();
+}
+
+void FBAnalytics::Init() {
+  if (client_.IsInitialized()) {
+    client_.ActivateApp();
+    return;
+  }
+  // The callback may only run while this component lives; the client is
+  // part of it, so it cannot outlive it.
+  client_.Init([this] { InitCallback(); }, &FBAnalytics::OnVisibilityChange);
+}
+
+void FBAnalytics::InitCallback() {
+  if (client_.IsInitialized()) {
+    client_.ActivateApp();
+  } else {
+    ::Log::Info("Failed to initialise the app events client");
+  }
+}
+
+void FBAnalytics::LogAchievedLevelEvent(const std::string& level) {
+  client_.LogAppEvent("fb_mobile_level_achieved", std::nullopt, {{"fb_level", level}});
+}
+
+void FBAnalytics::Log(const std::string& message) {
+  client_.LogAppEvent("REWARD_VIDEO", std::nullopt, {{"REWARD", message}});
+}
+
+void FBAnalytics::LogParameter(const std::string& param, const std::string& value) {
+  client_.LogAppEvent(param, std::nullopt, {{"letter_mmddyy", value}});
+}
