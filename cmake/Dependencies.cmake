@@ -3,12 +3,22 @@
 find_package(PkgConfig REQUIRED)
 
 add_library(glm_iface INTERFACE)
-find_path(GLM_INCLUDE glm/glm.hpp REQUIRED)
-target_include_directories(glm_iface SYSTEM INTERFACE ${GLM_INCLUDE})
-
 add_library(stb_iface INTERFACE)
-find_path(STB_INCLUDE stb_truetype.h PATHS /usr/include/stb REQUIRED)
-target_include_directories(stb_iface SYSTEM INTERFACE ${STB_INCLUDE})
+if(EMSCRIPTEN)
+  # Header-only libraries come from the host's Debian packages. Copy them
+  # aside so the web compiler never sees the host's system headers.
+  set(web_inc ${PROJECT_BINARY_DIR}/host-headers)
+  file(COPY /usr/include/glm DESTINATION ${web_inc})
+  file(COPY /usr/include/stb DESTINATION ${web_inc})
+  file(COPY /usr/include/tiny_obj_loader.h DESTINATION ${web_inc})
+  target_include_directories(glm_iface SYSTEM INTERFACE ${web_inc})
+  target_include_directories(stb_iface SYSTEM INTERFACE ${web_inc}/stb)
+else()
+  find_path(GLM_INCLUDE glm/glm.hpp REQUIRED)
+  target_include_directories(glm_iface SYSTEM INTERFACE ${GLM_INCLUDE})
+  find_path(STB_INCLUDE stb_truetype.h PATHS /usr/include/stb REQUIRED)
+  target_include_directories(stb_iface SYSTEM INTERFACE ${STB_INCLUDE})
+endif()
 
 add_library(bullet_iface INTERFACE)
 add_library(sdl_iface INTERFACE)
@@ -22,6 +32,10 @@ if(EMSCRIPTEN)
   target_link_libraries(bullet_iface INTERFACE ${INKFIST_WEB_PREFIX}/lib/libbullet.a)
   target_include_directories(sdl_iface SYSTEM INTERFACE ${INKFIST_WEB_PREFIX}/include ${INKFIST_WEB_PREFIX}/include/SDL2)
   target_link_libraries(sdl_iface INTERFACE ${INKFIST_WEB_PREFIX}/lib/libSDL2.a)
+  # The OBJ reader is header-only there: its implementation is compiled
+  # into the program by app/commands (TINYOBJLOADER_IMPLEMENTATION).
+  target_include_directories(tinyobj_iface SYSTEM INTERFACE ${web_inc})
+  target_compile_definitions(tinyobj_iface INTERFACE INKFIST_TINYOBJ_HEADER_ONLY)
 else()
   pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
   target_link_libraries(bullet_iface INTERFACE PkgConfig::BULLET)
