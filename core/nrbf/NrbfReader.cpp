@@ -1,0 +1,376 @@
+#include "core/nrbf/NrbfReader.h"
+
+#include <bit>
+#include <cstring>
+#include <string_view>
+
+#include "core/nrbf/NrbfRecords.h"
+
+namespace {
+
+using namespace nrbf;
+
+// What an object id names.
+enum Kind : uint8_t { kNone = 0, kOuter = 3, kMid = 2, kRun = 1 };
+
+struct Obj {
+  Kind kind = kNone;
+  uint32_t index = 0;  // into outers_ / mids / runs
+};
+
+// A jagged array still receiving its elements.
+struct Open {
+  Kind kind;           // kOuter or kMid
+  uint32_t remaining;  // elements still to come
+};
+
+uint32_t Swap(uint32_t u) { return (u >> 24) | ((u >> 8) & 0xff00) | ((u << 8) & 0xff0000) | (u << 24); }
+
+}  // namespace
+
+class NrbfReader::Parser {
+ public:
+  explicit Parser(std::span<const uint8_t> b) : p_(b.data()), size_(b.size()) {}
+
+  NrbfReadResult Run() {
+    NrbfReadResult r;
+    if (Parse() && Resolve()) {
+      r.value = std::move(out_);
+    } else {
+      r.error = std::move(error_);
+      r.offset = errorAt_;
+    }
+    return r;
+  }
+
+ private:
+  const uint8_t* p_;
+  size_t size_;
+  size_t pos_ = 0;
+  std::string error_;
+  size_t errorAt_ = 0;
+
+  int32_t rootId_ = 0;
+  std::vector<Obj> objs_;  // by id
+  // Elements of every float[][][] (ids, 0 = null) and where each was read.
+  std::vector<int32_t> outerSlots_;
+  std::vector<uint32_t> outerAt_;
+  std::vector<FloatJagged3::Range> outers_;
+  // Elements of every float[][], resolved in place into float run indices.
+  std::vector<uint32_t> innerAt_;
+  size_t slotBudget_ = 0;  // element slots the stream may still declare
+  Open stack_[2];
+  int depth_ = 0;
+  FloatJagged3 out_;
+
+  bool Fail(size_t at, std::string what) {
+    error_ = std::move(what);
+    errorAt_ = at;
+    return false;
+  }
+  bool Cut(const char* reading) { return Fail(size_, std::string("stream cut short while reading ") + reading); }
+  size_t Left() const { return size_ - pos_; }
+
+  bool I32(int32_t& v, const char* what) {
+    if (Left() < 4) return Cut(what);
+    uint32_t u;
+    std::memcpy(&u, p_ + pos_, 4);
+    if constexpr (std::endian::native != std::endian::little) u = Swap(u);
+    v = int32_t(u);
+    pos_ += 4;
+    return true;
+  }
+  bool U8(uint8_t& v, const char* what) {
+    if (Left() < 1) return Cut(what);
+    v = p_[pos_++];
+    return true;
+  }
+
+  bool Header() {
+    uint8_t type;
+    if (!U8(type, "the stream header")) return false;
+    if (type != kHeader) return Fail(0, "not an object stream: no stream header");
+    int32_t root, header, major, minor;
+    if (!I32(root, "the stream header") || !I32(header, "the stream header") ||
+        !I32(major, "the stream header") || !I32(minor, "the stream header"))
+      return false;
+    if (root <= 0) return Fail(1, "bad root object id " + std::to_string(root));
+    if (header != -1 || major != 1 || minor != 0) return Fail(5, "unsupported stream header");
+    rootId_ = root;
+    return true;
+  }
+
+  // Registers object `id` (read at `at`) as `kind` number `index`.
+  bool Define(int32_t id, size_t at, Kind kind, uint32_t index) {
+    if (id <= 0) return Fail(at, "bad object id " + std::to_string(id));
+    // Ids of a real stream never exceed the number of its records.
+    if (size_t(id) > size_) return Fail(at, "object id " + std::to_string(id) + " out of range");
+    if (size_t(id) >= objs_.size()) objs_.resize(std::min(size_ + 1, std::max(size_t(id) + 1, objs_.size() * 2)));
+    if (objs_[size_t(id)].kind != kNone) return Fail(at, "object id " + std::to_string(id) + " used twice");
+    objs_[size_t(id)] = {kind, index};
+    return true;
+  }
+
+  // A BinaryArray record (its type byte already read at `at`). Sets `kind`
+  // and `id` and opens it for its elements.
+  bool Jagged(size_t at, Kind expect, Kind& kind, int32_t& id) {
+    if (!I32(id, "an array")) return false;
+    uint8_t arrayType;
+    if (!U8(arrayType, "an array")) return false;
+    if (arrayType != kArraySingle && arrayType != kArrayJagged)
+      return Fail(pos_ - 1, "array of shape " + std::to_string(arrayType) + " is not part of a float[][][]");
+    int32_t rank, length;
+    if (!I32(rank, "an array")) return false;
+    if (rank != 1) return Fail(pos_ - 4, "array of rank " + std::to_string(rank) + " is not part of a float[][][]");
+    size_t lengthAt = pos_;
+    if (!I32(length, "an array")) return false;
+    uint8_t elementType;
+    if (!U8(elementType, "an array")) return false;
+    if (elementType == kTypePrimitiveArray) {
+      uint8_t prim;
+      if (!U8(prim, "an array")) return false;
+      if (prim != kPrimitiveSingle) return Fail(pos_ - 1, "array of arrays of another type than float");
+      kind = kMid;
+    } else if (elementType == kTypeSystemClass) {
+      // Length-prefixed name, 7 bits a byte.
+      size_t nameAt = pos_;
+      uint32_t n = 0;
+      for (int shift = 0;; shift += 7) {
+        uint8_t c;
+        if (!U8(c, "a type name")) return false;
+        if (shift == 28 && (c & 0xf0)) return Fail(nameAt, "bad type name length");
+        n |= uint32_t(c & 0x7f) << shift;
+        if (!(c & 0x80)) break;
+      }
+      if (n > Left()) return Cut("a type name");
+      std::string_view name(reinterpret_cast<const char*>(p_ + pos_), n);
+      pos_ += n;
+      if (name != kSingleJagged2)
+        return Fail(nameAt, "array of " + std::string(name.substr(0, 64)) + " is not part of a float[][][]");
+      kind = kOuter;
+    } else {
+      return Fail(pos_ - 1, "array of element type " + std::to_string(elementType) + " is not part of a float[][][]");
+    }
+    if (expect != kNone && kind != expect)
+      return Fail(at, expect == kMid ? "array in place of a float[][]" : "array in place of a float array");
+    if (length < 0) return Fail(lengthAt, "negative array length " + std::to_string(length));
+    // Every element takes at least one byte in the stream, so the elements
+    // of all arrays together can never outnumber its bytes.
+    if (size_t(length) > slotBudget_)
+      return Fail(lengthAt, "array length " + std::to_string(length) + " is more than the stream can hold");
+    slotBudget_ -= size_t(length);
+
+    if (kind == kOuter) {
+      if (!Define(id, at + 1, kOuter, uint32_t(outers_.size()))) return false;
+      uint32_t b = uint32_t(outerSlots_.size());
+      outers_.push_back({b, b + uint32_t(length)});
+    } else {
+      if (!Define(id, at + 1, kMid, uint32_t(out_.mids_.size()))) return false;
+      uint32_t b = uint32_t(out_.inner_.size());
+      out_.mids_.push_back({b, b + uint32_t(length)});
+    }
+    if (length > 0) stack_[depth_++] = {kind, uint32_t(length)};
+    return true;
+  }
+
+  // An ArraySinglePrimitive record (type byte already read at `at`).
+  bool Floats(size_t at, int32_t& id) {
+    if (!I32(id, "a float array")) return false;
+    int32_t length;
+    size_t lengthAt = pos_;
+    if (!I32(length, "a float array")) return false;
+    uint8_t prim;
+    if (!U8(prim, "a float array")) return false;
+    if (prim != kPrimitiveSingle)
+      return Fail(pos_ - 1, "array of primitive type " + std::to_string(prim) + " is not part of a float[][][]");
+    if (length < 0) return Fail(lengthAt, "negative array length " + std::to_string(length));
+    if (size_t(length) > Left() / 4)
+      return Fail(lengthAt, "array length " + std::to_string(length) + " is more than the stream holds");
+    if (!Define(id, at + 1, kRun, uint32_t(out_.runs_.size()))) return false;
+    auto& f = out_.floats_;
+    size_t b = f.size();
+    f.resize(b + size_t(length));
+    if constexpr (std::endian::native == std::endian::little) {
+      if (length) std::memcpy(f.data() + b, p_ + pos_, size_t(length) * 4);
+    } else {
+      for (size_t i = 0; i < size_t(length); ++i) {
+        uint32_t u;
+        std::memcpy(&u, p_ + pos_ + i * 4, 4);
+        f[b + i] = std::bit_cast<float>(Swap(u));
+      }
+    }
+    pos_ += size_t(length) * 4;
+    out_.runs_.push_back({uint32_t(b), uint32_t(f.size())});
+    return true;
+  }
+
+  void Slot(Kind container, int32_t id, size_t at) {
+    if (container == kOuter) {
+      outerSlots_.push_back(id);
+      outerAt_.push_back(uint32_t(at));
+    } else {
+      out_.inner_.push_back(id);
+      innerAt_.push_back(uint32_t(at));
+    }
+  }
+
+  // One element record of the innermost open array.
+  bool Element() {
+    Open& top = stack_[depth_ - 1];
+    const Kind container = top.kind;
+    size_t at = pos_;
+    uint8_t type = p_[pos_++];
+    uint32_t count = 1;
+    switch (type) {
+      case kMemberReference: {
+        int32_t id;
+        if (!I32(id, "a reference")) return false;
+        if (id <= 0) return Fail(at + 1, "bad reference id " + std::to_string(id));
+        Slot(container, id, at);
+        break;
+      }
+      case kObjectNull:
+        Slot(container, 0, at);
+        break;
+      case kObjectNullMultiple256: {
+        uint8_t n;
+        if (!U8(n, "a null run")) return false;
+        count = n;
+        break;
+      }
+      case kObjectNullMultiple: {
+        int32_t n;
+        if (!I32(n, "a null run")) return false;
+        if (n < 0) return Fail(at + 1, "negative null count " + std::to_string(n));
+        count = uint32_t(n);
+        break;
+      }
+      case kBinaryArray:
+      case kArraySinglePrimitive: {
+        // An array written in place of a reference. It must be of the kind
+        // the container holds, which also keeps the nesting two deep. The
+        // container is closed first if this is its last element, so the
+        // array opened here goes on top.
+        if (--top.remaining == 0) --depth_;
+        int32_t id;
+        if (type == kBinaryArray) {
+          if (container != kOuter) return Fail(at, "array in place of a float array");
+          Kind kind;
+          if (!Jagged(at, kMid, kind, id)) return false;
+        } else {
+          if (container != kMid) return Fail(at, "float array in place of a float[][]");
+          if (!Floats(at, id)) return false;
+        }
+        Slot(container, id, at);
+        return true;
+      }
+      case kMessageEnd:
+        return Fail(at, "stream ends inside an array");
+      default:
+        return BadRecord(at, type, "inside an array");
+    }
+    if (type == kObjectNullMultiple256 || type == kObjectNullMultiple) {
+      if (count > top.remaining)
+        return Fail(at, std::to_string(count) + " nulls for " + std::to_string(top.remaining) + " elements left");
+      for (uint32_t k = 0; k < count; ++k) Slot(container, 0, at);
+      top.remaining -= count;
+    } else {
+      --top.remaining;
+    }
+    if (top.remaining == 0) --depth_;
+    return true;
+  }
+
+  bool BadRecord(size_t at, uint8_t type, const char* where) {
+    const char* name = RecordName(type);
+    if (!name) return Fail(at, "unknown record type " + std::to_string(type));
+    return Fail(at, std::string("unexpected ") + name + " record " + where + ": not a float[][][]");
+  }
+
+  bool Parse() {
+    slotBudget_ = size_;
+    // Typical sizes for sketch libraries; never more than the input holds.
+    out_.floats_.reserve(size_ / 4);
+    out_.inner_.reserve(size_ / 24);
+    innerAt_.reserve(size_ / 24);
+    out_.runs_.reserve(size_ / 24);
+    if (!Header()) return false;
+    for (;;) {
+      if (Left() == 0) return Cut(depth_ ? "array elements" : "the next record");
+      if (depth_ > 0) {
+        if (!Element()) return false;
+        continue;
+      }
+      size_t at = pos_;
+      uint8_t type = p_[pos_++];
+      Kind kind;
+      int32_t id;
+      switch (type) {
+        case kBinaryArray:
+          if (!Jagged(at, kNone, kind, id)) return false;
+          break;
+        case kArraySinglePrimitive:
+          if (!Floats(at, id)) return false;
+          break;
+        case kMessageEnd:
+          if (Left() != 0) return Fail(pos_, "bytes after the end of the stream");
+          return true;
+        case kMemberReference:
+        case kObjectNull:
+        case kObjectNullMultiple256:
+        case kObjectNullMultiple:
+          return BadRecord(at, type, "outside an array");
+        default:
+          return BadRecord(at, type, "at the top level");
+      }
+    }
+  }
+
+  const Obj* Lookup(int32_t id) const {
+    if (size_t(id) >= objs_.size() || objs_[size_t(id)].kind == kNone) return nullptr;
+    return &objs_[size_t(id)];
+  }
+
+  // Turns ids into indices and checks every reference names an array of
+  // the kind its container holds.
+  bool ResolveSlot(int32_t& slot, size_t at, Kind want) {
+    if (slot == 0) {
+      slot = -1;
+      return true;
+    }
+    const Obj* o = Lookup(slot);
+    if (!o) return Fail(at, "reference to object " + std::to_string(slot) + ", which the stream does not hold");
+    if (o->kind != want)
+      return Fail(at, "reference to object " + std::to_string(slot) +
+                          (want == kMid ? ", which is not a float[][]" : ", which is not a float array"));
+    slot = int32_t(o->index);
+    return true;
+  }
+
+  bool Resolve() {
+    const Obj* root = Lookup(rootId_);
+    if (!root) return Fail(1, "root object " + std::to_string(rootId_) + " is missing");
+    if (root->kind != kOuter) return Fail(1, "the root object is not a float[][][]");
+    for (size_t k = 0; k < outerSlots_.size(); ++k)
+      if (!ResolveSlot(outerSlots_[k], outerAt_[k], kMid)) return false;
+    auto& inner = out_.inner_;
+    for (size_t k = 0; k < inner.size(); ++k) {
+      int32_t& s = inner[k];
+      if (s == 0) {
+        s = -1;
+        continue;
+      }
+      // The common case, inline: an id naming a float array.
+      if (size_t(s) < objs_.size() && objs_[size_t(s)].kind == kRun) {
+        s = int32_t(objs_[size_t(s)].index);
+        continue;
+      }
+      if (!ResolveSlot(s, innerAt_[k], kRun)) return false;
+    }
+    const auto& r = outers_[root->index];
+    out_.outer_.assign(outerSlots_.begin() + r.begin, outerSlots_.begin() + r.end);
+    return true;
+  }
+};
+
+NrbfReadResult NrbfReader::Read(std::span<const uint8_t> bytes) { return Parser(bytes).Run(); }
