@@ -1,0 +1,88 @@
+#pragma once
+// Lays a source mesh along a curve, repeated, and writes the result into
+// the node's MeshFilter.
+//
+// The source mesh's +z axis runs along the curve: its extent in z is
+// stretched to one repeat's share of the curve, and its x and y become the
+// cross-section, scaled by the curve's size there (interpolated between
+// control points) and by the channel's scale, with y along the point
+// normal. Channel 0 covers the whole curve with `count` repeats of equal
+// arc length.
+//
+// Contract:
+// - RebuildImmediate() rebuilds at once. Otherwise a change of the curve,
+//   the channels or the source is picked up in the next late-frame hook.
+// - The mesh written is never one that another holder shares: when the
+//   node's current mesh is held elsewhere (a copy took it over) a new mesh
+//   is made, so whoever took a built mesh keeps its shape.
+// - A curve of zero length, no source, or a count of 0 gives an empty
+//   mesh. Every number written is finite.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/render/Mesh.h"
+#include "core/scene/Component.h"
+#include "core/spline/Spline.h"
+
+class MeshFilter;
+
+class SplineExtruder final : public Component {
+  INKFIST_COMPONENT(SplineExtruder)
+ public:
+  struct Channel {
+    int count = 1;       // repeats of the source along the curve
+    Vec2 scale{1, 1};    // cross-section scale on top of the point size
+  };
+
+  // The curve that feeds this extruder; none means the curve on this node.
+  Ref<Spline> spline;
+  // The mesh repeated along the curve; none gives an empty mesh.
+  MeshPtr source = RoundedSegment();
+  // Closes both ends of the whole extrusion with flat caps.
+  bool capEnds = true;
+  // Curve samples per span between two control points.
+  int samplesPerSpan = 6;
+
+  // A repeat count above this is clamped (with a warning), so one rebuild
+  // stays bounded whatever a caller asks.
+  static constexpr int kMaxCount = 20000;
+
+  int ChannelCount() const { return static_cast<int>(channels_.size()); }
+  // Adds channels up to `index` as needed.
+  Channel& GetChannel(int index);
+  void SetCount(int channel, int count);
+  void SetScale(int channel, Vec2 scale);
+
+  void RebuildImmediate();
+  // The number of rebuilds so far.
+  uint64_t BuildCount() const { return builds_; }
+
+  // A rounded arm segment: a barrel-shaped tube of diameter 1 (at its
+  // waist) running from z = 0 to z = 1, open at both ends so repeats join.
+  static MeshPtr RoundedSegment(int sides = 8);
+
+  void OnCloned(const CloneMap& map) override;
+
+ protected:
+  void OnLateFrame() override;
+
+ private:
+  Spline* Curve() const;
+  void PrepareSource();
+
+  std::vector<Channel> channels_{Channel{}};
+  uint64_t builtVersion_ = 0;     // curve version of the last build
+  const Spline* builtCurve_ = nullptr;
+  bool dirty_ = true;
+  uint64_t builds_ = 0;
+
+  // Source analysis, cached while the source pointer and version stay.
+  const Mesh* preparedSource_ = nullptr;
+  uint64_t preparedVersion_ = 0;
+  float zMin_ = 0, zMax_ = 1;
+  std::vector<float> ringZ_;          // distinct z values, ascending
+  std::vector<uint32_t> vertexRing_;  // ring of each source vertex
+
+  std::vector<Spline::Sample> samples_;
+};
