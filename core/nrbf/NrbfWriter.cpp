@@ -1,7 +1,9 @@
 #include "core/nrbf/NrbfWriter.h"
 
 #include <bit>
+#include <climits>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 
 #include "core/nrbf/NrbfRecords.h"
@@ -60,6 +62,10 @@ std::vector<uint8_t> NrbfWriter::Write(const FloatJagged3& g) {
   const auto& mids = g.Mids();
   const auto& inner = g.InnerSlots();
   const auto& runs = g.Runs();
+
+  // Lengths and ids are 32-bit in the stream.
+  if (outer.size() + inner.size() >= size_t(INT32_MAX) - 2 || g.Floats().size() >= size_t(INT32_MAX))
+    throw std::length_error("NrbfWriter: graph too large for the stream");
 
   // Exact size for a graph without sharing; shared arrays only make it smaller.
   size_t size = 17 + 1 + 4 + 1 + 4 + 4 + 1 + 1 + nrbf::kSingleJagged2.size() + outer.size() * 5 +
