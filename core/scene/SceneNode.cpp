@@ -111,6 +111,19 @@ size_t SceneNode::SiblingIndex() const {
   return 0;
 }
 
+void SceneNode::SetSiblingIndex(size_t index) {
+  auto& list = parent_ ? parent_->children_ : (isTemplate_ ? scene_->templates_ : scene_->roots_);
+  auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == this; });
+  if (it == list.end()) return;
+  const size_t from = size_t(it - list.begin());
+  index = std::min(index, list.size() - 1);
+  if (from == index) return;
+  std::unique_ptr<SceneNode> self = std::move(*it);
+  list.erase(it);
+  list.insert(list.begin() + std::ptrdiff_t(index), std::move(self));
+  scene_->hierarchyVersion_++;
+}
+
 void SceneNode::SetParent(SceneNode* parent, bool keepWorld) {
   if (parent == parent_) return;
   if (parent == this || (parent && parent->IsDescendantOf(*this))) {

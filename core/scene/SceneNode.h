@@ -49,6 +49,9 @@ class SceneNode final : public Object {
   // end of its children. With `keepWorld` the world pose stays as it was.
   void SetParent(SceneNode* parent, bool keepWorld = true);
   size_t SiblingIndex() const;
+  // Moves the node to position `index` among its siblings (clamped to the
+  // last place); the order of the others is kept.
+  void SetSiblingIndex(size_t index);
   bool IsDescendantOf(const SceneNode& other) const;
 
   // --- Transform ----------------------------------------------------------

@@ -5,9 +5,8 @@
 // Contract:
 // - The curve passes through every point's position, in order. Points that
 //   repeat the previous position (closer than kMergeDistance) add nothing.
-// - A curve with no point, or whose points all coincide, has zero length;
-//   sampling it gives its single position (or the origin) with a zero
-//   tangent. Nothing it returns is ever non-finite: points with a
+// - A curve with no point gives no samples; one whose points all coincide
+//   has zero length and gives one sample there, with a zero tangent. Nothing it returns is ever non-finite: points with a
 //   non-finite position, normal or size are dropped with a warning.
 // - Each change of the points bumps Version(), which extruders watch.
 
@@ -47,7 +46,7 @@ class Spline final : public Component {
   // never gives a non-finite direction; a sample without one of its own
   // takes its neighbour's. Normals are made perpendicular to the tangent
   // (or kept when they cannot be). `out` is reused.
-  void Sample(int perSegment, std::vector<Spline::Sample>& out) const;
+  void SampleInto(int perSegment, std::vector<Sample>& out) const;
 
   // Position on the span between distinct points i and i + 1 at t in 0..1
   // (i counts distinct points only). For tests and tools.

@@ -35,6 +35,16 @@ class SplineExtruder final : public Component {
     Vec2 scale{1, 1};    // cross-section scale on top of the point size
   };
 
+  SplineExtruder() = default;
+  // Copies the settings only; the copy rebuilds on its own.
+  SplineExtruder(const SplineExtruder& o)
+      : Component(o),
+        spline(o.spline),
+        source(o.source),
+        capEnds(o.capEnds),
+        samplesPerSpan(o.samplesPerSpan),
+        channels_(o.channels_) {}
+
   // The curve that feeds this extruder; none means the curve on this node.
   Ref<Spline> spline;
   // The mesh repeated along the curve; none gives an empty mesh.
@@ -84,5 +94,13 @@ class SplineExtruder final : public Component {
   std::vector<float> ringZ_;          // distinct z values, ascending
   std::vector<uint32_t> vertexRing_;  // ring of each source vertex
 
+  std::vector<uint32_t> capStart_;    // source vertices closing the start, by angle
+  std::vector<uint32_t> capEnd_;      // and the end
+
+  struct Frame {
+    Vec3 position, right, up, forward;
+    float sx, sy;
+  };
   std::vector<Spline::Sample> samples_;
+  std::vector<Frame> frames_;
 };

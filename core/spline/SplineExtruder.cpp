@@ -1,0 +1,269 @@
+#include "core/spline/SplineExtruder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/platform/Log.h"
+#include "core/render/MeshFilter.h"
+#include "core/scene/SceneNode.h"
+
+SplineExtruder::Channel& SplineExtruder::GetChannel(int index) {
+  index = std::max(index, 0);
+  if (size_t(index) >= channels_.size()) channels_.resize(size_t(index) + 1);
+  dirty_ = true;
+  return channels_[size_t(index)];
+}
+
+void SplineExtruder::SetCount(int channel, int count) {
+  if (count > kMaxCount) {
+    Log::Warning("Spline extruder repeat count " + std::to_string(count) + " clamped to " +
+                 std::to_string(kMaxCount));
+    count = kMaxCount;
+  }
+  GetChannel(channel).count = std::max(count, 0);
+}
+
+void SplineExtruder::SetScale(int channel, Vec2 scale) {
+  if (!math::IsFinite(scale)) {
+    Log::Warning("Spline extruder refused a scale that is not a finite number");
+    return;
+  }
+  GetChannel(channel).scale = scale;
+}
+
+Spline* SplineExtruder::Curve() const {
+  if (Spline* s = spline.Get()) return s;
+  return Node().GetComponent<Spline>();
+}
+
+void SplineExtruder::OnCloned(const CloneMap& map) { map.Remap(spline); }
+
+void SplineExtruder::OnLateFrame() {
+  const Spline* curve = Curve();
+  if (dirty_ || curve != builtCurve_ || (curve && curve->Version() != builtVersion_)) RebuildImmediate();
+}
+
+MeshPtr SplineExtruder::RoundedSegment(int sides) {
+  sides = std::clamp(sides, 3, 64);
+  // The profile along z: a bead, widest at the middle, narrower where
+  // repeats meet, so a row of them reads as a jointed, rounded arm.
+  static const float kZ[] = {0.0f, 0.2f, 0.5f, 0.8f, 1.0f};
+  static const float kR[] = {0.42f, 0.48f, 0.5f, 0.48f, 0.42f};
+  constexpr int kRings = 5;
+  auto mesh = std::make_shared<Mesh>();
+  const int perRing = sides + 1;  // the seam vertex repeats for the uv
+  for (int j = 0; j < kRings; ++j) {
+    const int jp = std::max(j - 1, 0), jn = std::min(j + 1, kRings - 1);
+    const float slope = (kR[jn] - kR[jp]) / (kZ[jn] - kZ[jp]);
+    for (int k = 0; k < perRing; ++k) {
+      const float a = 2.0f * math::kPi * float(k % sides) / float(sides);
+      const float c = std::cos(a), s = std::sin(a);
+      mesh->positions.push_back({kR[j] * c, kR[j] * s, kZ[j]});
+      mesh->normals.push_back(glm::normalize(Vec3(c, s, -slope)));
+      mesh->uv.push_back({float(k) / float(sides), kZ[j]});
+    }
+  }
+  for (int j = 0; j + 1 < kRings; ++j) {
+    for (int k = 0; k < sides; ++k) {
+      const uint32_t v00 = uint32_t(j * perRing + k), v01 = v00 + 1;
+      const uint32_t v10 = v00 + uint32_t(perRing), v11 = v10 + 1;
+      mesh->indices.insert(mesh->indices.end(), {v00, v01, v10, v01, v11, v10});
+    }
+  }
+  mesh->MarkChanged();
+  return mesh;
+}
+
+void SplineExtruder::PrepareSource() {
+  const Mesh& src = *source;
+  if (preparedSource_ == &src && preparedVersion_ == src.Version() && vertexRing_.size() == src.positions.size())
+    return;
+  preparedSource_ = &src;
+  preparedVersion_ = src.Version();
+
+  zMin_ = 0;
+  zMax_ = 0;
+  bool any = false;
+  for (const Vec3& p : src.positions) {
+    if (!math::IsFinite(p)) continue;
+    zMin_ = any ? std::min(zMin_, p.z) : p.z;
+    zMax_ = any ? std::max(zMax_, p.z) : p.z;
+    any = true;
+  }
+  const float tol = std::max(1e-5f, (zMax_ - zMin_) * 1e-5f);
+  ringZ_.clear();
+  for (const Vec3& p : src.positions)
+    if (math::IsFinite(p)) ringZ_.push_back(p.z);
+  std::sort(ringZ_.begin(), ringZ_.end());
+  std::vector<float> unique;
+  for (float z : ringZ_)
+    if (unique.empty() || z - unique.back() > tol) unique.push_back(z);
+  ringZ_ = std::move(unique);
+  if (ringZ_.empty()) ringZ_.push_back(0);
+
+  vertexRing_.resize(src.positions.size());
+  for (size_t v = 0; v < src.positions.size(); ++v) {
+    const float z = math::IsFinite(src.positions[v]) ? src.positions[v].z : zMin_;
+    auto it = std::lower_bound(ringZ_.begin(), ringZ_.end(), z - tol);
+    vertexRing_[v] = uint32_t(std::min<size_t>(size_t(it - ringZ_.begin()), ringZ_.size() - 1));
+  }
+
+  // The outline of each end, ordered by angle about the axis, seam
+  // duplicates removed.
+  auto outline = [&](uint32_t ring, std::vector<uint32_t>& out) {
+    out.clear();
+    if (ringZ_.size() < 2) return;
+    for (uint32_t v = 0; v < vertexRing_.size(); ++v)
+      if (vertexRing_[v] == ring && math::IsFinite(src.positions[v])) out.push_back(v);
+    auto angle = [&](uint32_t v) { return std::atan2(src.positions[v].y, src.positions[v].x); };
+    std::sort(out.begin(), out.end(), [&](uint32_t a, uint32_t b) { return angle(a) < angle(b); });
+    std::vector<uint32_t> kept;
+    for (uint32_t v : out) {
+      const Vec2 p(src.positions[v]);
+      bool dup = false;
+      for (uint32_t k : kept) dup = dup || glm::length(Vec2(src.positions[k]) - p) < 1e-6f;
+      if (!dup) kept.push_back(v);
+    }
+    out = kept.size() >= 3 ? std::move(kept) : std::vector<uint32_t>{};
+  };
+  outline(0, capStart_);
+  outline(uint32_t(ringZ_.size() - 1), capEnd_);
+}
+
+void SplineExtruder::RebuildImmediate() {
+  ++builds_;
+  dirty_ = false;
+  Spline* curve = Curve();
+  builtCurve_ = curve;
+  builtVersion_ = curve ? curve->Version() : 0;
+
+  MeshFilter* filter = Node().GetComponent<MeshFilter>();
+  if (!filter) filter = &Node().AddComponent<MeshFilter>();
+  // Never write into a mesh that someone else holds: a copy that took a
+  // built mesh over keeps it as it was.
+  if (!filter->mesh || filter->mesh.use_count() > 1) filter->mesh = std::make_shared<Mesh>();
+  Mesh& out = *filter->mesh;
+
+  const int count = std::clamp(channels_.empty() ? 0 : channels_[0].count, 0, kMaxCount);
+  if (!curve || !source || source->positions.empty() || count == 0) {
+    out.Clear();
+    return;
+  }
+  PrepareSource();
+  curve->SampleInto(samplesPerSpan, samples_);
+  const float length = samples_.empty() ? 0.0f : samples_.back().distance;
+  if (samples_.size() < 2 || !(length > 1e-6f) || !std::isfinite(length)) {
+    out.Clear();
+    return;
+  }
+
+  const Mesh& src = *source;
+  const Vec2 scale = channels_[0].scale;
+  const size_t rings = ringZ_.size();
+  const float extent = zMax_ - zMin_;
+  const float repeatLength = length / float(count);
+  // Stretch along the curve, for the normals.
+  const float sz = extent > 1e-6f ? repeatLength / extent : 1.0f;
+
+  // One frame per repeat and source ring. Distances only grow, so one
+  // cursor walks the samples once.
+  frames_.resize(size_t(count) * rings);
+  size_t cursor = 0;
+  const size_t last = samples_.size() - 1;
+  for (int r = 0; r < count; ++r) {
+    for (size_t j = 0; j < rings; ++j) {
+      const float u = extent > 1e-6f ? (ringZ_[j] - zMin_) / extent : 0.0f;
+      const float s = std::min((float(r) + u) * repeatLength, length);
+      while (cursor + 1 < last && samples_[cursor + 1].distance <= s) ++cursor;
+      const Spline::Sample& a = samples_[cursor];
+      const Spline::Sample& b = samples_[std::min(cursor + 1, last)];
+      const float span = b.distance - a.distance;
+      const float f = span > 1e-9f ? std::clamp((s - a.distance) / span, 0.0f, 1.0f) : 0.0f;
+      Frame& fr = frames_[size_t(r) * rings + j];
+      fr.position = glm::mix(a.position, b.position, f);
+      Vec3 fwd = math::SafeNormalize(glm::mix(a.tangent, b.tangent, f));
+      if (fwd == Vec3(0)) fwd = f < 0.5f ? a.tangent : b.tangent;
+      Vec3 up = glm::mix(a.normal, b.normal, f);
+      up = math::SafeNormalize(up - glm::dot(up, fwd) * fwd);
+      if (up == Vec3(0)) up = a.normal;
+      fr.forward = fwd;
+      fr.up = up;
+      fr.right = math::SafeNormalize(glm::cross(up, fwd));
+      const float size = a.size + (b.size - a.size) * f;
+      fr.sx = size * scale.x;
+      fr.sy = size * scale.y;
+    }
+  }
+
+  const size_t nv = src.positions.size();
+  const size_t ni = src.indices.size() - src.indices.size() % 3;
+  const bool caps = capEnds && !capStart_.empty() && !capEnd_.empty();
+  const size_t capVerts = caps ? capStart_.size() + capEnd_.size() + 2 : 0;
+  const size_t capIdx = caps ? 3 * (capStart_.size() + capEnd_.size()) : 0;
+  const size_t totalV = nv * size_t(count) + capVerts;
+  out.positions.resize(totalV);
+  out.normals.resize(totalV);
+  out.uv.resize(totalV);
+  out.indices.resize(ni * size_t(count) + capIdx);
+
+  const bool hasNormals = src.normals.size() == nv;
+  const bool hasUv = src.uv.size() == nv;
+  auto place = [&](const Frame& fr, const Vec3& p) {
+    return fr.position + fr.right * (p.x * fr.sx) + fr.up * (p.y * fr.sy);
+  };
+  for (int r = 0; r < count; ++r) {
+    const Frame* ringFrames = &frames_[size_t(r) * rings];
+    const size_t base = size_t(r) * nv;
+    for (size_t v = 0; v < nv; ++v) {
+      const Frame& fr = ringFrames[vertexRing_[v]];
+      const Vec3& p = src.positions[v];
+      out.positions[base + v] = math::IsFinite(p) ? place(fr, p) : fr.position;
+      const Vec3 n = hasNormals ? src.normals[v] : Vec3(0);
+      Vec3 wn = math::SafeNormalize(fr.right * (n.x * fr.sy * sz) + fr.up * (n.y * fr.sx * sz) +
+                                    fr.forward * (n.z * fr.sx * fr.sy));
+      if (wn == Vec3(0)) wn = math::SafeNormalize(fr.right * n.x + fr.up * n.y + fr.forward * n.z);
+      if (wn == Vec3(0)) wn = fr.up;
+      out.normals[base + v] = wn;
+      out.uv[base + v] = hasUv && math::IsFinite(src.uv[v]) ? src.uv[v] : Vec2(0);
+    }
+    const uint32_t off = uint32_t(base);
+    uint32_t* dst = &out.indices[size_t(r) * ni];
+    for (size_t i = 0; i < ni; ++i) {
+      const uint32_t idx = src.indices[i];
+      dst[i] = (idx < nv ? idx : 0) + off;
+    }
+  }
+
+  if (caps) {
+    size_t v = nv * size_t(count);
+    size_t t = ni * size_t(count);
+    auto cap = [&](const Frame& fr, const std::vector<uint32_t>& outline, bool start) {
+      const Vec3 normal = start ? -fr.forward : fr.forward;
+      const uint32_t centre = uint32_t(v);
+      out.positions[v] = fr.position;
+      out.normals[v] = normal;
+      out.uv[v] = Vec2(0.5f);
+      ++v;
+      const uint32_t first = uint32_t(v);
+      for (uint32_t sv : outline) {
+        out.positions[v] = place(fr, src.positions[sv]);
+        out.normals[v] = normal;
+        out.uv[v] = Vec2(src.positions[sv]) + Vec2(0.5f);
+        ++v;
+      }
+      const uint32_t m = uint32_t(outline.size());
+      for (uint32_t k = 0; k < m; ++k) {
+        const uint32_t a = first + k, b = first + (k + 1) % m;
+        // The outline runs counter-clockwise about +z: the start cap
+        // faces backward, the end cap forward.
+        out.indices[t++] = centre;
+        out.indices[t++] = start ? b : a;
+        out.indices[t++] = start ? a : b;
+      }
+    };
+    cap(frames_[0], capStart_, true);
+    cap(frames_[size_t(count - 1) * rings + (rings - 1)], capEnd_, false);
+  }
+  out.MarkChanged();
+}
