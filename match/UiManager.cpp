@@ -1,0 +1,140 @@
+#include "match/UiManager.h"
+
+#include <algorithm>
+#include <climits>
+#include <string>
+
+#include "analytics/FBAnalytics.h"
+#include "analytics/GA.h"
+#include "core/platform/Platform.h"
+#include "core/scene/Scene.h"
+#include "core/ui/UIText.h"
+#include "fighters/AiCharacter.h"
+#include "fighters/Character.h"
+#include "fighters/PlayerCharacter.h"
+#include "sketching/UIDrawer.h"
+
+Ref<UiManager> UiManager::singleton;
+
+namespace {
+void SetText(const Ref<UIText>& label, const std::string& text) {
+  if (label) label->text = text;
+}
+}  // namespace
+
+int UiManager::Level() {
+  Platform* p = Platform::Current();
+  return p ? p->prefs.GetInt("level", 0) : 0;
+}
+
+void UiManager::OnStart() {
+  // Shown one-based; computed wide so the largest stored count cannot wrap.
+  SetText(levelText, "LEVEL " + std::to_string(static_cast<long long>(Level()) + 1));
+  singleton = this;
+  Platform* p = Platform::Current();
+  if (saveButon && !(p && p->InEditor())) saveButon->SetActive(false);
+  if (drawPanel) drawPanel->SetEnabled(false);
+  Ref<UiManager> self(this);
+  UIDrawer::onDrawFinish += [self](std::vector<Vec2> points) {
+    if (self) self->UiDrawerHook(std::move(points));
+  };
+  StartRoutine(RankUpdate());
+}
+
+void UiManager::OnCloned(const CloneMap& map) {
+  map.Remap(KillText);
+  map.Remap(RankText);
+  map.Remap(NoteText);
+  map.Remap(CountdownText);
+  map.Remap(levelText);
+  map.Remap(finalKillTxt);
+  map.Remap(finalRankTxt);
+  map.Remap(drawPanel);
+  map.Remap(saveButon);
+  map.Remap(playButton);
+  map.Remap(GameOverPanel);
+  map.Remap(player);
+}
+
+void UiManager::StartGame() {
+  StartRoutine(countdown(CountdownText));
+  if (GA::Instance) GA::Instance->OnStageStart(Level());
+  if (playButton) playButton->SetActive(false);
+}
+
+Routine UiManager::countdown(Ref<UIText> t) {
+  SetText(t, "READY?");
+  co_await Wait::Seconds(0.5f);
+  SetText(t, "GO!");
+  for (AiCharacter* ai : GetScene().FindAll<AiCharacter>()) {
+    Ref<AiCharacter> alive(ai);  // an earlier StartPlaying may have removed it
+    if (alive) alive->StartPlaying();
+  }
+  if (drawPanel) drawPanel->SetEnabled(true);
+  co_await Wait::Seconds(1.0f);
+  SetText(t, "");
+}
+
+void UiManager::UiDrawerHook(std::vector<Vec2>) {
+  if (player) player->StartPlayer();
+}
+
+int UiManager::PlayerKills() {
+  if (player) lastPlayerKills_ = player->killCount();
+  return lastPlayerKills_;
+}
+
+Routine UiManager::RankUpdate() {
+  for (;;) {
+    co_await Wait::Seconds(0.25f);
+    int r = FindRank();
+    finalRank = r;
+    SetText(RankText, "RANK " + std::to_string(r));
+    SetText(KillText, "KILLS " + std::to_string(PlayerKills()));
+    if (chars.size() == 1 && player && chars[0].Get() == static_cast<Character*>(player.Get())) {
+      Win();
+      co_return;
+    }
+  }
+}
+
+int UiManager::FindRank() {
+  chars.clear();
+  for (Character* c : GetScene().FindAll<Character>()) chars.emplace_back(c);
+  // Not stable: fighters with equal kills end up in no defined order.
+  std::sort(chars.begin(), chars.end(),
+            [](const Ref<Character>& a, const Ref<Character>& b) { return a->killCount() < b->killCount(); });
+  std::reverse(chars.begin(), chars.end());
+  if (!player) return 0;
+  const Character* me = player.Get();
+  for (size_t i = 0; i < chars.size(); ++i)
+    if (chars[i].Get() == me) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+void UiManager::ShowEndPanel() {
+  if (drawPanel) drawPanel->Node().SetActive(false);
+  SetText(finalKillTxt, "KILL\n" + std::to_string(PlayerKills()));
+  SetText(finalRankTxt, "RANK\n" + std::to_string(finalRank));
+  if (GameOverPanel) GameOverPanel->SetActive(true);
+}
+
+void UiManager::Win() {
+  ShowEndPanel();
+  int level = Level();
+  if (GA::Instance) GA::Instance->OnStageComple(level);
+  if (FBAnalytics::Instance) FBAnalytics::Instance->LogAchievedLevelEvent("level_ " + std::to_string(level));
+  // The counter stops at the largest value instead of wrapping to negative.
+  if (Platform* p = Platform::Current()) p->prefs.SetInt("level", level == INT_MAX ? INT_MAX : level + 1);
+}
+
+void UiManager::GameOver() { ShowEndPanel(); }
+
+void UiManager::AddMoney(int quantity) {
+  long long sum = static_cast<long long>(money) + quantity;
+  money = static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
+  SetText(NoteText, std::to_string(money));
+  SetText(KillText, "KILLS " + std::to_string(PlayerKills()));
+}
+
+void UiManager::Restart() { GetScene().Load(0); }

@@ -1,0 +1,14 @@
+#include "presentation/BilboardCanvas.h"
+
+#include "presentation/CameraController.h"
+
+void BilboardCanvas::OnStart() {
+  if (CameraController::camera) camera = &CameraController::camera->Node();
+}
+
+void BilboardCanvas::OnFrame() {
+  if (!camera) return;
+  Vec3 to = camera->Position() - Node().Position();
+  if (glm::dot(to, to) < 1e-12f) return;  // on the camera itself: no direction
+  Node().SetRotation(math::LookRotation(to, math::kUp));
+}
