@@ -20,9 +20,15 @@ class Collider : public Component {
   // itself when it lies inside.
   virtual Vec3 ClosestPoint(const Vec3& world) const = 0;
 
+  // The physics world's private data for this collider (none while the
+  // collider is out of the world).
+  void* Handle() const { return handle_; }
+  void SetHandle(void* h) { handle_ = h; }
+
  protected:
   Collider() = default;
-  Collider(const Collider&) = default;
+  // A copy starts outside the world; it joins on its own OnEnable.
+  Collider(const Collider& o) : Component(o), isTrigger_(o.isTrigger_) {}
   void OnEnable() override;
   void OnDisable() override;
   // The physics world rebuilds the shape of the owning body.
@@ -30,4 +36,5 @@ class Collider : public Component {
 
  private:
   bool isTrigger_ = false;
+  void* handle_ = nullptr;
 };

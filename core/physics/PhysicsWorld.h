@@ -19,6 +19,7 @@
 #include "core/math/Math.h"
 
 class Collider;
+class Component;
 class RigidBody;
 
 class PhysicsWorld final : public PhysicsSystem {
@@ -28,6 +29,8 @@ class PhysicsWorld final : public PhysicsSystem {
 
   // The world of the running engine; nullptr when none is installed.
   static PhysicsWorld* Current();
+  // The world of the engine that owns the component's scene.
+  static PhysicsWorld* Of(const Component& c);
 
   void Step(float dt) override;
   void DeliverContacts() override;

@@ -29,6 +29,10 @@ enum Constraints : uint32_t {
 class RigidBody final : public Component {
   INKFIST_COMPONENT(RigidBody)
  public:
+  RigidBody() = default;
+  // A copy has the same settings and velocity and starts outside the world.
+  RigidBody(const RigidBody& o);
+
   float Mass() const { return mass_; }
   void SetMass(float m);  // finite and > 0, else refused with a warning
 
@@ -53,6 +57,10 @@ class RigidBody final : public Component {
   void AddVelocityChange(const Vec3& dv);
   // A force in newtons over the next step (divided by the mass).
   void AddForce(const Vec3& f);
+
+  // True when the body follows its node instead of being simulated:
+  // kinematic, or frozen on every axis.
+  bool FollowsNode() const { return kinematic_ || (constraints_ & FreezeAll) == FreezeAll; }
 
   // The physics world's private data for this body.
   void* Handle() const { return handle_; }

@@ -1,0 +1,244 @@
+// Contact and trigger hooks: when they fire, what they carry, who gets
+// them, and hooks that change the world while the contacts are delivered.
+
+#include "physics/PhysicsFixture.h"
+
+TEST_F(PhysicsTest, CollisionHookCarriesBothSidesAndAPointOnTheTouchingFaces) {
+  SceneNode& floor = CreateFloor();
+  HitLog& floorLog = floor.AddComponent<HitLog>();
+  RigidBody& box = CreateBox("box", Vec3(2, 1.5f, 0));
+  HitLog& boxLog = box.Node().AddComponent<HitLog>();
+  SimulateFor(2);
+
+  ASSERT_EQ(boxLog.collisions.size(), 1u);  // resting contact reports once
+  ASSERT_EQ(floorLog.collisions.size(), 1u);
+  const Collision& b = boxLog.collisions[0];
+  EXPECT_EQ(b.collider.Get(), floor.GetComponent<BoxCollider>());
+  EXPECT_EQ(b.node.Get(), &floor);
+  EXPECT_EQ(b.rigidbody.Get(), nullptr);
+  EXPECT_EQ(b.thisCollider.Get(), box.Node().GetComponent<BoxCollider>());
+  ASSERT_FALSE(b.contacts.empty());
+  for (const ContactPoint& p : b.contacts) {
+    EXPECT_NEAR(p.point.y, 0, 0.05f);
+    EXPECT_LE(std::abs(p.point.x - 2), 0.51f);
+    EXPECT_LE(std::abs(p.point.z), 0.51f);
+    EXPECT_NEAR(p.normal.y, 1, 1e-3f);  // from the floor toward the box
+  }
+  const Collision& f = floorLog.collisions[0];
+  EXPECT_EQ(f.rigidbody.Get(), &box);
+  EXPECT_EQ(f.thisCollider.Get(), floor.GetComponent<BoxCollider>());
+  EXPECT_NEAR(f.contacts[0].normal.y, -1, 1e-3f);
+  EXPECT_EQ(boxLog.triggers.size(), 0u);
+}
+
+TEST_F(PhysicsTest, TriggerReportsOneEnterAndGivesNoResponse) {
+  World().SetGravity(Vec3(0));
+  SceneNode& zone = scene().CreateNode("zone");
+  auto& zoneBox = zone.AddComponent<BoxCollider>();
+  zoneBox.SetSize(Vec3(4));
+  zoneBox.SetTrigger(true);
+  HitLog& zoneLog = zone.AddComponent<HitLog>();
+  RigidBody& box = CreateBox("box", Vec3(-3, 0, 0));
+  HitLog& boxLog = box.Node().AddComponent<HitLog>();
+  box.SetVelocity(Vec3(2, 0, 0));
+  SimulateFor(1.5);  // well inside by now, and still moving through
+  EXPECT_NEAR(box.Velocity().x, 2, 1e-4f);
+  ASSERT_EQ(zoneLog.triggers.size(), 1u);
+  EXPECT_EQ(zoneLog.triggers[0].Get(), box.Node().GetComponent<BoxCollider>());
+  ASSERT_EQ(boxLog.triggers.size(), 1u);
+  EXPECT_EQ(boxLog.triggers[0].Get(), &zoneBox);
+  EXPECT_TRUE(zoneLog.collisions.empty());
+  EXPECT_TRUE(boxLog.collisions.empty());
+
+  // Leaving and coming back is a new enter.
+  box.SetVelocity(Vec3(0));
+  box.Node().SetPosition(Vec3(10, 0, 0));
+  Steps(3);
+  box.Node().SetPosition(Vec3(0, 0, 0));
+  Steps(3);
+  EXPECT_EQ(zoneLog.triggers.size(), 2u);
+}
+
+TEST_F(PhysicsTest, ArmTriggersOnAFrozenBodyReachTheArmAndItsBodyNode) {
+  // An arm: a frozen body on the arm node, trigger boxes on child nodes,
+  // carried by a fighter that walks into a static post.
+  SceneNode& fighter = scene().CreateNode("fighter");
+  SceneNode& arm = scene().CreateNode("arm", &fighter);
+  arm.AddComponent<RigidBody>().SetConstraints(FreezeAll);
+  HitLog& armLog = arm.AddComponent<HitLog>();
+  std::vector<HitLog*> boxLogs;
+  for (int i = 0; i < 3; ++i) {
+    SceneNode& b = scene().CreateNode("box" + std::to_string(i), &arm);
+    b.SetLayer(10);
+    b.SetLocalPosition(Vec3(1.2f * float(i), 0, 0));
+    b.AddComponent<BoxCollider>().SetTrigger(true);
+    boxLogs.push_back(&b.AddComponent<HitLog>());
+  }
+  SceneNode& post = scene().CreateNode("post");
+  post.SetPosition(Vec3(0, 0, 5));
+  post.AddComponent<BoxCollider>();
+  HitLog& postLog = post.AddComponent<HitLog>();
+  for (int i = 0; i < 50; ++i) {
+    fighter.Translate(Vec3(0, 0, 0.1f));
+    Steps(1);
+  }
+  // Only the first box reaches the post; the body node hears it too.
+  EXPECT_EQ(boxLogs[0]->triggers.size(), 1u);
+  EXPECT_EQ(boxLogs[1]->triggers.size(), 0u);
+  EXPECT_EQ(boxLogs[2]->triggers.size(), 0u);
+  ASSERT_EQ(armLog.triggers.size(), 1u);
+  EXPECT_EQ(armLog.triggers[0].Get(), post.GetComponent<BoxCollider>());
+  ASSERT_EQ(postLog.triggers.size(), 1u);
+  EXPECT_EQ(&postLog.triggers[0]->Node(), arm.Child(0));
+  EXPECT_TRUE(armLog.collisions.empty());
+}
+
+TEST_F(PhysicsTest, TwoArmsOfTriggersSeeEachOther) {
+  auto makeArm = [&](const char* name, const Vec3& pos) -> HitLog& {
+    SceneNode& arm = scene().CreateNode(name);
+    arm.SetPosition(pos);
+    arm.AddComponent<RigidBody>().SetConstraints(FreezeAll);
+    arm.AddComponent<BoxCollider>().SetTrigger(true);
+    return arm.AddComponent<HitLog>();
+  };
+  HitLog& a = makeArm("a", Vec3(0));
+  HitLog& b = makeArm("b", Vec3(0.5f, 0, 0));
+  Steps(3);
+  EXPECT_EQ(a.triggers.size(), 1u);
+  EXPECT_EQ(b.triggers.size(), 1u);
+}
+
+TEST_F(PhysicsTest, CompoundBodyReportsPerColliderToBothNodes) {
+  CreateFloor();
+  SceneNode& root = scene().CreateNode("root");
+  root.SetPosition(Vec3(0, 2, 0));
+  RigidBody& rb = root.AddComponent<RigidBody>();
+  HitLog& rootLog = root.AddComponent<HitLog>();
+  SceneNode& foot = scene().CreateNode("foot", &root);
+  foot.SetLocalPosition(Vec3(0, -1, 0));
+  auto& footBox = foot.AddComponent<BoxCollider>();
+  HitLog& footLog = foot.AddComponent<HitLog>();
+  SceneNode& head = scene().CreateNode("head", &root);
+  head.SetLocalPosition(Vec3(0, 1, 0));
+  head.AddComponent<BoxCollider>();
+  // A child with a body of its own is not part of the compound.
+  SceneNode& loose = scene().CreateNode("loose", &root);
+  loose.SetLocalPosition(Vec3(5, 0, 0));
+  loose.AddComponent<BoxCollider>();
+  loose.AddComponent<RigidBody>();
+  EXPECT_EQ(footBox.AttachedRigidbody(), &rb);
+  EXPECT_EQ(loose.GetComponent<BoxCollider>()->AttachedRigidbody(), loose.GetComponent<RigidBody>());
+
+  SimulateFor(2);
+  // The stack of two boxes stands on its foot: its node sits 1.5 up.
+  EXPECT_NEAR(root.Position().y, 1.5f, 0.05f);
+  ASSERT_EQ(footLog.collisions.size(), 1u);
+  EXPECT_EQ(footLog.collisions[0].thisCollider.Get(), &footBox);
+  ASSERT_EQ(rootLog.collisions.size(), 1u);
+  EXPECT_EQ(rootLog.collisions[0].thisCollider.Get(), &footBox);
+  EXPECT_NEAR(loose.Position().y, 0.5f, 0.05f);
+}
+
+namespace {
+// Destroys whatever it touches and drops a new body in its place.
+class Smasher final : public Component {
+  INKFIST_COMPONENT(Smasher)
+ public:
+  bool immediate = false;
+  int hits = 0;
+  void OnCollision(const Collision& c) override { Smash(c.node.Get()); }
+  void OnTrigger(Collider& other) override { Smash(&other.Node()); }
+
+ private:
+  void Smash(SceneNode* n) {
+    ++hits;
+    if (!n) return;
+    SceneNode& fresh = GetScene().CreateNode("fresh");
+    fresh.SetPosition(n->Position() + Vec3(0, 3, 0));
+    fresh.AddComponent<BoxCollider>();
+    fresh.AddComponent<RigidBody>();
+    if (immediate) {
+      GetScene().DestroyImmediate(n);
+    } else {
+      GetScene().Destroy(n);
+    }
+  }
+};
+}  // namespace
+
+TEST_F(PhysicsTest, DestroyingBodiesInsideHooksIsSafe) {
+  for (bool immediate : {false, true}) {
+    SCOPED_TRACE(immediate);
+    scene().LoadNow([](Scene&) {});
+    SceneNode& floor = CreateFloor();
+    floor.AddComponent<Smasher>().immediate = immediate;
+    auto& zone = scene().CreateNode("zone");
+    zone.SetPosition(Vec3(10, 0, 0));
+    zone.AddComponent<BoxCollider>().SetTrigger(true);
+    zone.AddComponent<Smasher>().immediate = immediate;
+    // Several boxes landing in the same step, some in the trigger.
+    std::vector<Ref<SceneNode>> boxes;
+    for (int i = 0; i < 6; ++i) {
+      RigidBody& rb = CreateBox("box", Vec3(float(i) * 2, 0.6f, 0));
+      rb.Node().AddComponent<HitLog>();
+      boxes.emplace_back(&rb.Node());
+    }
+    SimulateFor(1);
+    for (auto& b : boxes) EXPECT_FALSE(b) << "every first box was destroyed";
+    EXPECT_GT(World().BodyCount(), 0);
+    EXPECT_GE(floor.GetComponent<Smasher>()->hits, 5);
+  }
+}
+
+TEST_F(PhysicsTest, LayersKeptApartNeverTouch) {
+  World().SetLayersCollide(8, 9, false);
+  EXPECT_FALSE(World().LayersCollide(9, 8));
+  EXPECT_TRUE(World().LayersCollide(8, 8));
+  SceneNode& floor = CreateFloor(9);
+  HitLog& floorLog = floor.AddComponent<HitLog>();
+  RigidBody& ghost = CreateBox("ghost", Vec3(0, 1, 0));
+  ghost.Node().SetLayer(8);
+  RigidBody& solid = CreateBox("solid", Vec3(3, 1, 0));
+  // A compound with one child on the kept-apart layer: only that child passes through.
+  SceneNode& mixed = scene().CreateNode("mixed");
+  mixed.SetPosition(Vec3(-3, 1, 0));
+  mixed.SetLayer(8);
+  mixed.AddComponent<RigidBody>();
+  SceneNode& leg = scene().CreateNode("leg", &mixed);
+  leg.SetLocalPosition(Vec3(0, -0.5f, 0));
+  leg.AddComponent<BoxCollider>();  // layer 0: meets the floor
+  mixed.AddComponent<BoxCollider>().SetSize(Vec3(3, 0.2f, 3));  // layer 8
+  SimulateFor(1.5);
+  EXPECT_LT(ghost.Node().Position().y, -3);
+  EXPECT_NEAR(solid.Node().Position().y, 0.5f, 0.05f);
+  EXPECT_NEAR(mixed.Position().y, 1.0f, 0.05f);
+  EXPECT_EQ(floorLog.collisions.size(), 2u);  // the solid box and the leg
+
+  // Changing the matrix at run time applies to pairs Bullet already has.
+  World().SetLayersCollide(0, 9, false);
+  SimulateFor(0.5);
+  EXPECT_LT(solid.Node().Position().y, 0);
+}
+
+TEST_F(PhysicsTest, SwitchingColliderToTriggerAndOffAtRunTime) {
+  CreateFloor();
+  RigidBody& box = CreateBox("box", Vec3(0, 0.5f, 0));
+  SimulateFor(0.5);
+  auto* col = box.Node().GetComponent<BoxCollider>();
+  col->SetTrigger(true);
+  SimulateFor(0.5);
+  EXPECT_LT(box.Node().Position().y, 0);  // a trigger holds nothing up
+  box.SetVelocity(Vec3(0));
+  box.SetUseGravity(false);
+  box.Node().SetPosition(Vec3(0, 5, 0));
+  col->SetEnabled(false);
+  Steps(1);
+  EXPECT_TRUE(World().OverlapSphere(Vec3(0, 5, 0), 1).empty());
+  col->SetEnabled(true);
+  EXPECT_EQ(World().OverlapSphere(Vec3(0, 5, 0), 1).size(), 1u);
+  box.Node().SetActive(false);
+  EXPECT_EQ(World().BodyCount(), 0);
+  EXPECT_TRUE(World().OverlapSphere(Vec3(0, 5, 0), 1).empty());
+  box.Node().SetActive(true);
+  EXPECT_EQ(World().BodyCount(), 1);
+}
