@@ -1,8 +1,142 @@
+// The windowed game: the engine in an SDL window, one frame per call of
+// WindowedFrame so that a browser can drive it once per animation frame.
+
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <string>
 
 #include "app/commands/Commands.h"
+#include "app/commands/GameSetup.h"
+#include "core/engine/Engine.h"
+#include "core/platform/Log.h"
+#include "core/render/GLRenderer.h"
+#include "core/render/PngWriter.h"
+#include "core/window/Window.h"
 
-int RunWindowed(const Options&) {
-  std::fprintf(stderr, "inkfist: the window is not built yet; run with --headless\n");
-  return 1;
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
+namespace {
+
+constexpr float kMaxFrameTime = 0.1f;     // a stall never becomes one huge step
+constexpr double kPacedFrame = 1.0 / 60;  // without vsync
+
+struct WindowedRun {
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<Window> window;
+  std::unique_ptr<GLRenderer> renderer;
+  double lastTime = 0;
+  // Screenshot runs: frames still to draw (fixed frame time), and where.
+  int framesLeft = -1;
+  float fixedDt = 0;
+  std::string screenshot;
+  int status = 0;
+  bool wasPaused = false;
+};
+
+// One frame: events, the engine's frame, the swap. False when the run is
+// over (the window closed, Escape, or the last frame of a screenshot).
+bool WindowedFrame(WindowedRun& run) {
+  Engine& engine = *run.engine;
+  run.window->PollEvents(engine.input);
+  if (run.window->QuitRequested()) return false;
+  if (run.window->Paused() && run.framesLeft < 0) {
+    // Minimised: nothing is drawn and the game stands still until the
+    // window comes back.
+    run.wasPaused = true;
+#ifndef __EMSCRIPTEN__
+    run.window->WaitEvents(engine.input, 100);
+#endif
+    return !run.window->QuitRequested();
+  }
+  double now = Window::Now();
+  float dt = run.fixedDt > 0 ? run.fixedDt : float(std::clamp(now - run.lastTime, 0.0, double(kMaxFrameTime)));
+  if (run.wasPaused) dt = 0;  // the paused time does not count
+  run.wasPaused = false;
+  run.lastTime = now;
+  engine.RunFrame(dt);
+
+  if (run.framesLeft > 0 && --run.framesLeft == 0) {
+    int w = 0, h = 0;
+    auto pixels = run.renderer->ReadPixels(w, h);
+    if (PngWriter::Write(run.screenshot, w, h, pixels)) {
+      std::printf("inkfist: wrote %s (%dx%d)\n", run.screenshot.c_str(), w, h);
+    } else {
+      std::fprintf(stderr, "inkfist: could not write the screenshot %s\n", run.screenshot.c_str());
+      run.status = 1;
+    }
+    return false;
+  }
+  run.window->Swap();
+#ifndef __EMSCRIPTEN__
+  if (!run.window->VSync() && run.fixedDt <= 0) {
+    double spent = Window::Now() - now;
+    if (spent < kPacedFrame) Window::Sleep(kPacedFrame - spent);
+  }
+#endif
+  return true;
+}
+
+#ifdef __EMSCRIPTEN__
+void BrowserFrame(void* arg) {
+  auto* run = static_cast<WindowedRun*>(arg);
+  if (!WindowedFrame(*run)) emscripten_cancel_main_loop();
+}
+#endif
+
+}  // namespace
+
+int RunWindowed(const Options& o) {
+  auto run = std::make_unique<WindowedRun>();
+  run->engine = MakeEngine(o, /*headless=*/false);
+  if (!run->engine) return 1;
+  WindowConfig wc;
+  wc.width = o.width;
+  wc.height = o.height;
+  wc.hidden = !o.screenshot.empty();
+  std::string error;
+  run->window = Window::Open(wc, error);
+  if (!run->window) {
+    std::fprintf(stderr, "inkfist: cannot open the game's window: %s\n", error.c_str());
+    return 1;
+  }
+  run->renderer = std::make_unique<GLRenderer>(*run->engine);
+  if (!run->renderer->Init(error)) {
+    std::fprintf(stderr, "inkfist: cannot draw with this OpenGL ES driver: %s; run with --headless to play without "
+                         "graphics\n", error.c_str());
+    return 1;
+  }
+  Engine& engine = *run->engine;
+  engine.SetRenderer(run->renderer.get());
+  engine.platform.urlOpener = [](const std::string& url) { return Window::OpenURL(url); };
+  run->window->PollEvents(engine.input);  // the screen size before the scene is built
+  if (!LoadFirstScene(engine, o)) return 1;
+
+  if (!o.screenshot.empty()) {
+    run->screenshot = o.screenshot;
+    run->framesLeft = o.frames > 0 ? o.frames : 5;
+    run->fixedDt = float(o.dt);
+  }
+  int frameLimit = o.screenshot.empty() ? o.frames : -1;
+  run->lastTime = Window::Now();
+
+#ifdef __EMSCRIPTEN__
+  (void)frameLimit;
+  emscripten_set_main_loop_arg(BrowserFrame, run.release(), 0, 0);
+  return 0;
+#else
+  for (int frame = 0; frameLimit < 0 || frame < frameLimit; ++frame)
+    if (!WindowedFrame(*run)) break;
+  int status = run->status;
+  // GL objects go while the context is still current; the engine's scene
+  // goes before the renderer it may still point at.
+  engine.SetRenderer(nullptr);
+  engine.platform.urlOpener = nullptr;
+  run->renderer.reset();
+  run->engine.reset();
+  run->window.reset();
+  return status;
+#endif
 }

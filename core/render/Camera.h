@@ -12,6 +12,16 @@ class Camera final : public Component {
   float nearClip = 0.3f;
   float farClip = 1000;
   Rgba background{0.55f, 0.78f, 0.95f, 1};
+  // Shade the background from a deeper blue at the top to a paler tone at
+  // the horizon (a plain fill when off).
+  bool skyGradient = true;
+  // Distance fog toward fogColor, from fogStart to fogEnd (world units).
+  bool fog = false;
+  Rgba fogColor{0.72f, 0.86f, 0.97f, 1};
+  float fogStart = 30;
+  float fogEnd = 120;
+  // Darkening toward the screen corners, 0 (none) to 1.
+  float vignette = 0;
 
   // The first enabled camera on an active node tagged "MainCamera".
   static Camera* Main();

@@ -21,10 +21,16 @@ Vec2 UICanvas::ReferenceScreen() const {
 }
 
 void UICanvas::Apply() {
+  if (worldSpace) return;
   auto* in = Input::Current();
   Vec2 screen = in ? in->ScreenSize() : Vec2(1280, 720);
   float sx = screen.x / std::max(1.0f, referenceSize.x);
   float sy = screen.y / std::max(1.0f, referenceSize.y);
   scale_ = std::max(1e-3f, std::min(sx, sy));
   if (Node().LocalScale() != Vec3(scale_, scale_, 1)) Node().SetLocalScale(Vec3(scale_, scale_, 1));
+  if (centerOnScreen) {
+    Vec2 offset = (screen - referenceSize * scale_) * 0.5f;
+    Vec3 p(offset, Node().Position().z);
+    if (Node().Position() != p) Node().SetPosition(p);
+  }
 }

@@ -28,10 +28,20 @@ class UIRect final : public Component {
 // reference size fill the screen the same way at any window size (the
 // smaller of the two ratios wins, so nothing leaves the screen). Put it on
 // the root of the user interface, at the screen origin.
+//
+// A world-space canvas instead draws its subtree in the 3D scene (labels
+// over fighters): its units are the node's own, it leaves its scale alone,
+// and its face is on its +z side, so a canvas whose forward axis points at
+// the camera reads the right way round.
 class UICanvas final : public Component {
   INKFIST_COMPONENT(UICanvas)
  public:
   Vec2 referenceSize{1080, 1920};
+  bool worldSpace = false;
+  // Also move the canvas so the scaled reference area sits in the middle
+  // of the screen (bars left and right on a wide window, above and below
+  // on a tall one) instead of at the screen origin.
+  bool centerOnScreen = false;
   // Current scale: screen pixels per reference unit.
   float Scale() const { return scale_; }
   // The screen size in reference units.
