@@ -46,18 +46,16 @@ inline Awaiter EndOfFrame() { return {Kind::EndOfFrame}; }
 class Routine {
  public:
   struct promise_type {
-    corons::coroutine_handle<> continuation;  // the routine awaiting this one
+    corons::coroutine_handle<promise_type> continuation;  // the routine awaiting this one
     std::exception_ptr error;
     Routine get_return_object() {
       return Routine(corons::coroutine_handle<promise_type>::from_promise(*this));
     }
     corons::suspend_always initial_suspend() noexcept { return {}; }
-    struct FinalAwaiter {
-      bool await_ready() const noexcept { return false; }
-      corons::coroutine_handle<> await_suspend(corons::coroutine_handle<promise_type> h) noexcept;
-      void await_resume() const noexcept {}
-    };
-    FinalAwaiter final_suspend() noexcept { return {}; }
+    // A finished routine suspends and hands control back to whoever
+    // resumed it; the scheduler then resumes the routine awaiting it. (No
+    // symmetric transfer: the browser build has no tail calls.)
+    corons::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
   };
@@ -84,7 +82,7 @@ class Routine {
   // Awaiting a routine runs it inline; the awaiting routine resumes when it
   // returns.
   bool await_ready() const noexcept { return !h_ || h_.done(); }
-  corons::coroutine_handle<> await_suspend(corons::coroutine_handle<> parent) noexcept;
+  bool await_suspend(corons::coroutine_handle<promise_type> parent) noexcept;
   void await_resume() const noexcept {}
 
  private:

@@ -8,7 +8,18 @@
 
 namespace {
 RoutineScheduler* gCurrent = nullptr;
+
+// An error escaping a routine ends it (and the routines awaiting it).
+void Report(const std::exception_ptr& err) {
+  try {
+    std::rethrow_exception(err);
+  } catch (const std::exception& ex) {
+    Log::Warning(std::string("A routine ended with an error: ") + ex.what());
+  } catch (...) {
+    Log::Warning("A routine ended with an unknown error");
+  }
 }
+}  // namespace
 
 // --- Awaiters ----------------------------------------------------------------
 
@@ -16,20 +27,14 @@ void Wait::Awaiter::await_suspend(corons::coroutine_handle<>) const noexcept {
   if (auto* s = RoutineScheduler::Current()) s->SetWait(kind, seconds);
 }
 
-corons::coroutine_handle<> Routine::await_suspend(corons::coroutine_handle<> parent) noexcept {
+bool Routine::await_suspend(corons::coroutine_handle<promise_type> parent) noexcept {
+  auto* s = RoutineScheduler::Current();
   h_.promise().continuation = parent;
-  if (auto* s = RoutineScheduler::Current()) s->SetLeaf(h_);
-  return h_;
-}
-
-corons::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(
-    corons::coroutine_handle<promise_type> h) noexcept {
-  auto cont = h.promise().continuation;
-  if (cont) {
-    if (auto* s = RoutineScheduler::Current()) s->SetLeaf(cont);
-    return cont;
-  }
-  return corons::noop_coroutine();
+  if (s) s->SetLeaf(h_);
+  h_.resume();
+  if (!h_.done()) return true;  // it waits; the scheduler resumes it, then us
+  if (s) s->SetLeaf(parent);
+  return false;  // it finished at once: carry on
 }
 
 bool RoutineHandle::Running() const {
@@ -73,18 +78,20 @@ void RoutineScheduler::Run(Entry& e) {
   e.executing = true;
   e.wait = Wait::Kind::None;
   e.leaf.resume();
+  // A nested routine that finished hands over to the one awaiting it.
+  while (!e.dead && e.leaf.done() && e.leaf.promise().continuation) {
+    if (e.leaf.promise().error) {
+      Report(e.leaf.promise().error);
+      e.dead = true;
+      break;
+    }
+    e.leaf = e.leaf.promise().continuation;
+    e.leaf.resume();
+  }
   e.executing = false;
   running_ = prev;
   if (e.top.done()) {
-    if (auto err = e.top.promise().error) {
-      try {
-        std::rethrow_exception(err);
-      } catch (const std::exception& ex) {
-        Log::Warning(std::string("A routine ended with an error: ") + ex.what());
-      } catch (...) {
-        Log::Warning("A routine ended with an unknown error");
-      }
-    }
+    if (e.top.promise().error) Report(e.top.promise().error);
     e.dead = true;
   }
   if (e.dead) Free(e);
@@ -110,7 +117,7 @@ void RoutineScheduler::SetWait(Wait::Kind kind, float seconds) {
   running_->wakeTime = now_ + (kind == Wait::Kind::Seconds ? double(seconds) : 0.0);
 }
 
-void RoutineScheduler::SetLeaf(corons::coroutine_handle<> h) {
+void RoutineScheduler::SetLeaf(Routine::Handle h) {
   if (running_) running_->leaf = h;
 }
 

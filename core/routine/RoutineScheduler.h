@@ -37,7 +37,7 @@ class RoutineScheduler {
 
   // Called from the awaiters while a routine runs.
   void SetWait(Wait::Kind kind, float seconds);
-  void SetLeaf(corons::coroutine_handle<> h);
+  void SetLeaf(Routine::Handle h);
 
  private:
   struct Entry {
@@ -45,7 +45,7 @@ class RoutineScheduler {
     const Component* owner;
     Ref<Component> ownerRef;
     Routine::Handle top;
-    corons::coroutine_handle<> leaf;
+    Routine::Handle leaf;  // the innermost routine, the one that waits
     Wait::Kind wait = Wait::Kind::None;
     uint64_t waitFrame = 0;  // frame in which the wait began
     double wakeTime = 0;
