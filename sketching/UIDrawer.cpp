@@ -1,0 +1,303 @@
+#include "sketching/UIDrawer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/input/Input.h"
+#include "core/platform/Log.h"
+#include "core/platform/Random.h"
+#include "core/scene/Scene.h"
+#include "core/ui/UIImage.h"
+#include "core/ui/UIRect.h"
+#include "sketching/DataManager.h"
+
+Ref<UIDrawer> UIDrawer::uiDrawer;
+UIDrawer::Event UIDrawer::onDrawStart;
+UIDrawer::Event UIDrawer::onDrawFinish;
+UIDrawer::Event UIDrawer::onDrawUpdate;
+
+namespace {
+const char* const kLibraryName = "lastDrawn";
+}
+
+// --- Events -----------------------------------------------------------------
+
+UIDrawer::Event::Token UIDrawer::Event::Subscribe(OnDrawFinish fn) {
+  if (!fn) return 0;
+  Token t = next_++;
+  subs_.push_back({t, std::move(fn)});
+  return t;
+}
+
+void UIDrawer::Event::Unsubscribe(Token token) {
+  subs_.erase(std::remove_if(subs_.begin(), subs_.end(), [&](const Sub& s) { return s.token == token; }),
+              subs_.end());
+}
+
+void UIDrawer::Event::Fire(const std::vector<Vec2>& points) const {
+  if (subs_.empty()) return;
+  // A subscriber may subscribe, unsubscribe or clear while we call: call the
+  // list as it stood.
+  std::vector<Sub> snapshot = subs_;
+  for (const Sub& s : snapshot) s.fn(points);  // copied into each call's own array
+}
+
+// --- Panel ------------------------------------------------------------------
+
+UIDrawer::UIDrawer(const UIDrawer& o)
+    : Component(o),
+      drawDistanceTreshold(o.drawDistanceTreshold),
+      width(o.width),
+      scaleFactor(o.scaleFactor),
+      linePrefab(o.linePrefab),
+      lineColor(o.lineColor),
+      particleLimit(o.particleLimit),
+      ClearAtStart(o.ClearAtStart),
+      ClearAtEnd(o.ClearAtEnd) {}
+
+void UIDrawer::OnCreate() { onDrawFinish.Clear(); }
+
+void UIDrawer::OnStart() {
+  uiDrawer = this;
+  sqrDDT = drawDistanceTreshold * drawDistanceTreshold;
+  rectTransform = GetComponent<UIRect>();
+  if (auto* in = Input::Current()) in->touchDrivesPointer = true;
+  points_.clear();
+  UIImage* templateImage = linePrefab ? linePrefab->GetComponentInChildren<UIImage>(true) : nullptr;
+  if (templateImage) {
+    templateImage->color = lineColor;
+  } else {
+    Log::Warning(linePrefab ? "UIDrawer: the line template has no image; strokes are drawn with plain bars"
+                            : "UIDrawer: no line template; strokes are drawn with plain bars");
+  }
+  LoadData();
+}
+
+void UIDrawer::OnFrame() {
+  if (StrokeRunning() || !HeldInside()) return;
+  // A panel placed or scaled so that the pointer maps to no finite sketch
+  // point has nothing it could publish.
+  if (!SketchPoint(PointerPos())) return;
+  drawCoroutine = StartRoutine(DrawProcess());
+  // A stroke that already ended inside its first step (a start subscriber
+  // switched things round) is not in progress any more.
+  if (!drawing_) drawCoroutine = {};
+}
+
+bool UIDrawer::StrokeRunning() {
+  if (drawCoroutine && !drawCoroutine.Running()) {
+    // The routine was ended from outside (the panel's node was switched
+    // off mid-stroke): the stroke is abandoned, a new one may start.
+    drawCoroutine = {};
+    drawing_ = false;
+  }
+  return bool(drawCoroutine);
+}
+
+Vec2 UIDrawer::PointerPos() const {
+  const Input* in = Input::Current();
+  return in ? in->PointerPosition() : Vec2(0);
+}
+
+bool UIDrawer::PointerInside() const {
+  const UIRect* r = rectTransform.Get();
+  if (!r) return false;
+  Vec3 c = Node().Position();
+  Vec2 off = PointerPos() - Vec2(c.x, c.y);
+  // The local rectangle around the pivot, in the rectangle's own units.
+  Vec2 min = -r->pivot * r->size;
+  Vec2 max = min + r->size;
+  return off.x >= min.x && off.x < max.x && off.y >= min.y && off.y < max.y;
+}
+
+bool UIDrawer::HeldInside() const {
+  const Input* in = Input::Current();
+  return in && in->GetMouseButton(0) && PointerInside();
+}
+
+std::optional<Vec2> UIDrawer::SketchPoint(Vec2 screen) const {
+  Vec3 c = Node().Position();
+  Vec2 p(scaleFactor * screen.x - c.x, scaleFactor * screen.y - c.y);
+  if (!math::IsFinite(p)) return std::nullopt;
+  return p;
+}
+
+std::vector<SceneNode*> UIDrawer::LiveChildren() const {
+  std::vector<SceneNode*> out;
+  for (SceneNode* c : Node().Children())
+    if (!c->IsDestroying()) out.push_back(c);
+  return out;
+}
+
+void UIDrawer::NewActiveLine() {
+  SceneNode* line = nullptr;
+  if (SceneNode* tpl = linePrefab.Get()) {
+    line = &GetScene().Instantiate(*tpl, &Node());
+  } else {
+    line = &GetScene().CreateNode("line", &Node());
+    line->AddComponent<UIRect>();
+    line->AddComponent<UIImage>().color = lineColor;
+  }
+  UIImage* img = line->GetComponentInChildren<UIImage>(true);
+  if (!img) img = &line->AddComponent<UIImage>();
+  img->SetEnabled(false);
+  activeLine = img;
+}
+
+void UIDrawer::Connectimage(UIImage& Line, Vec2 PosA, Vec2 PosB, float width) {
+  // Worked in double so that far-apart points cannot overflow to infinity.
+  glm::dvec2 a(PosA), b(PosB), d = b - a;
+  double len = std::sqrt(d.x * d.x + d.y * d.y);
+  glm::dvec2 mid = (a + b) * 0.5;
+  Vec2 size(float(len + 10.0), width);
+  if (!math::IsFinite(Vec2(mid)) || !math::IsFinite(size)) return;
+  SceneNode& node = Line.Node();
+  UIRect* rect = node.GetComponent<UIRect>();
+  if (!rect) rect = &node.AddComponent<UIRect>();
+  node.SetPosition(Vec3(float(mid.x), float(mid.y), 0));
+  rect->size = size;
+  float degrees = float(std::atan2(d.y, d.x)) * math::kRad2Deg;
+  node.SetLocalRotation(math::AngleAxis(degrees, Vec3(0, 0, 1)));
+}
+
+void UIDrawer::Clear() {
+  points_.clear();
+  for (SceneNode* child : Node().Children()) GetScene().Destroy(child);
+}
+
+Routine UIDrawer::DrawProcess() {
+  // First step: runs inside the frame hook that starts the stroke.
+  if (ClearAtStart) Clear();
+  NewActiveLine();
+  lastPos = PointerPos();
+  drawing_ = true;
+  if (auto p = SketchPoint(lastPos)) points_.push_back(*p);  // checked by the frame hook
+  onDrawStart.Fire(points_);
+
+  // Later steps: one per frame, at its end. At most one point per step, so
+  // the points stay evenly spaced and a fast stroke trails the finger.
+  while (HeldInside()) {
+    co_await Wait::EndOfFrame();
+    Vec2 pointer = PointerPos();
+    glm::dvec2 d = glm::dvec2(pointer) - glm::dvec2(lastPos);
+    double sq = d.x * d.x + d.y * d.y;
+    std::optional<Vec2> q, qPoint;
+    if (sq > double(sqrDDT)) {
+      q = Vec2(glm::dvec2(lastPos) + d / std::sqrt(sq) * double(drawDistanceTreshold));
+      qPoint = math::IsFinite(*q) ? SketchPoint(*q) : std::nullopt;
+    }
+    if (qPoint) {
+      if (UIImage* line = activeLine.Get()) {
+        line->SetEnabled(true);
+        Connectimage(*line, lastPos, *q, width);
+      }
+      NewActiveLine();
+      lastPos = *q;
+      points_.push_back(*qPoint);
+      onDrawUpdate.Fire(points_);
+      // Trimmed after the update event, which may so carry one point more.
+      std::vector<SceneNode*> kids = LiveChildren();
+      if (int64_t(kids.size()) > int64_t(particleLimit)) {
+        if (!points_.empty()) points_.erase(points_.begin());
+        GetScene().Destroy(kids.front());
+      }
+    } else if (!q && pointer != lastPos) {
+      if (UIImage* line = activeLine.Get()) {
+        Connectimage(*line, lastPos, pointer, width);
+        line->color = lineColor;
+        line->SetEnabled(true);
+      }
+    }
+  }
+
+  // The stroke ends: the distance from the last point to the release is
+  // dropped. A stroke whose points were cleared from outside while it ran
+  // has no sketch to announce.
+  if (!points_.empty()) {
+    lastShape = points_;
+    onDrawFinish.Fire(points_);
+  }
+  drawing_ = false;
+  drawCoroutine = {};
+
+  // Settling: a new stroke may start meanwhile, and then this clear is
+  // skipped.
+  co_await Wait::Seconds(3);
+  if (ClearAtEnd && !StrokeRunning()) Clear();
+}
+
+// --- Sketch library ---------------------------------------------------------
+
+void UIDrawer::LoadData() {
+  if (loading || saving) return;
+  loading = true;
+  std::optional<FloatJagged3> stored = DataManager::load(kLibraryName);
+  shapeList_.emplace();
+  if (!stored) {
+    Log::Info("can t load");
+    loading = false;
+    return;
+  }
+  Log::Info(std::to_string(stored->Count()) + " loaded shape");
+  // Points without two finite coordinates cannot be drawn or built into an
+  // arm; they are dropped, and a sketch left with no point is skipped.
+  size_t droppedPoints = 0, droppedSketches = 0;
+  for (size_t i = 0; i < stored->Count(); ++i) {
+    std::vector<Vec2> sketch;
+    size_t n = stored->Count(i);
+    sketch.reserve(n);
+    for (size_t j = 0; j < n; ++j) {
+      std::span<const float> f = stored->At(i, j);
+      if (f.size() >= 2 && std::isfinite(f[0]) && std::isfinite(f[1])) {
+        sketch.emplace_back(f[0], f[1]);
+      } else {
+        ++droppedPoints;
+      }
+    }
+    if (sketch.empty()) {
+      ++droppedSketches;
+      continue;
+    }
+    shapeList_->push_back(std::move(sketch));
+  }
+  if (droppedPoints || droppedSketches)
+    Log::Warning("sketch library: dropped " + std::to_string(droppedPoints) + " unusable points and " +
+                 std::to_string(droppedSketches) + " empty sketches");
+  Log::Info("load finished");
+  loading = false;
+}
+
+void UIDrawer::SaveDrawn() {
+  if (saving || loading) return;
+  if (!lastShape) {
+    Log::Warning("nothing drawn yet: no sketch to save");
+    return;
+  }
+  saving = true;
+  if (!shapeList_) shapeList_.emplace();
+  shapeList_->push_back(*lastShape);
+
+  FloatJagged3 stored;
+  size_t pointCount = 0;
+  for (const auto& sketch : *shapeList_) pointCount += sketch.size();
+  stored.Reserve(shapeList_->size(), pointCount, pointCount * 2);
+  for (const auto& sketch : *shapeList_) {
+    stored.AddOuter();
+    for (const Vec2& p : sketch) {
+      const float xy[2] = {p.x, p.y};
+      stored.AddInner(xy);
+    }
+  }
+  // The library stays in memory even when the write fails; only a written
+  // file is reported as saved.
+  if (DataManager::Save(stored, kLibraryName))
+    Log::Info("Saved " + std::to_string(shapeList_->size()) + " shapes");
+  saving = false;
+}
+
+std::optional<std::vector<Vec2>> UIDrawer::RandomSketchData() {
+  if (!shapeList_ || shapeList_->empty()) return std::nullopt;
+  int i = Random::Global().Range(0, int(shapeList_->size()));
+  return (*shapeList_)[size_t(i)];
+}

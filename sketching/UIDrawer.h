@@ -1,0 +1,140 @@
+#pragma once
+// The drawing panel: the player drags a finger (or the mouse) over it, the
+// panel commits evenly spaced points, draws them as a chain of thin bar
+// images under itself, and announces the finished stroke (the sketch)
+// through static events. It also holds the sketch library the computer
+// fighters take their arms from.
+//
+// The panel is a UI node with a UIRect in screen pixels (origin bottom-left,
+// y up). Its children are the line images of the current stroke and nothing
+// else: Clear() destroys every child, and particleLimit counts them.
+//
+// A sketch point of a screen position P is
+//   (scaleFactor * P.x - C.x, scaleFactor * P.y - C.y)
+// where C is the panel's own position (its pivot, in pixels). The first
+// point is where the stroke started; each later one lies exactly
+// drawDistanceTreshold pixels from the one before, toward the pointer.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/math/Math.h"
+#include "core/scene/Component.h"
+
+class UIImage;
+class UIRect;
+
+class UIDrawer final : public Component {
+  INKFIST_COMPONENT(UIDrawer)
+ public:
+  // Takes the sketch. The array is the subscriber's own copy: it may keep
+  // it or change it in place without touching the panel or other
+  // subscribers.
+  using OnDrawFinish = std::function<void(std::vector<Vec2> points)>;
+
+  UIDrawer() = default;
+  // A copy takes the scene-set fields only; its stroke state and library
+  // start empty, as on a fresh panel.
+  UIDrawer(const UIDrawer& o);
+
+  // A static event: any number of subscribers, called in the order they
+  // subscribed. Subscribing or unsubscribing from inside a call takes effect
+  // from the next firing.
+  class Event {
+   public:
+    using Token = uint64_t;
+    Token Subscribe(OnDrawFinish fn);
+    Event& operator+=(OnDrawFinish fn) {
+      Subscribe(std::move(fn));
+      return *this;
+    }
+    void Unsubscribe(Token token);
+    void Clear() { subs_.clear(); }
+    size_t Count() const { return subs_.size(); }
+    // Hands every subscriber a fresh copy of `points`.
+    void Fire(const std::vector<Vec2>& points) const;
+
+   private:
+    struct Sub {
+      Token token;
+      OnDrawFinish fn;
+    };
+    std::vector<Sub> subs_;
+    Token next_ = 1;
+  };
+
+  // The panel of the scene; set in its start hook, none once it is gone.
+  static Ref<UIDrawer> uiDrawer;
+
+  // --- Set by the scene ---------------------------------------------------
+  float drawDistanceTreshold = 0;  // pixels between committed points
+  float width = 0;                 // thickness of each line image, pixels
+  float scaleFactor = 0;           // screen pixels to sketch units
+  Ref<SceneNode> linePrefab;       // template: a UI node with one UIImage
+  Rgba lineColor{0, 0, 0, 0};
+  int particleLimit = 0;  // most children kept during a stroke
+  bool ClearAtStart = false;
+  bool ClearAtEnd = false;
+
+  // A stroke has started (its first point).
+  static Event onDrawStart;
+  // A stroke has ended: the sketch. Emptied by every panel's creation hook,
+  // so subscribers from an earlier load of the scene are dropped before the
+  // new scene's start hooks subscribe.
+  static Event onDrawFinish;
+  // A point has been committed (all points so far).
+  static Event onDrawUpdate;
+
+  // From the first point of a stroke until its finish event has fired.
+  bool drawing() const { return drawing_; }
+  // The points of the current or last stroke, in sketch space.
+  const std::vector<Vec2>& points() const { return points_; }
+  // The sketch library; none until the start hook has loaded it.
+  const std::optional<std::vector<std::vector<Vec2>>>& shapeList() const { return shapeList_; }
+
+  // Empties points and destroys every child node of the panel.
+  void Clear();
+
+  // Appends the last finished sketch to the library and writes the whole
+  // library back to the data folder (a designer's tool in the editor).
+  void SaveDrawn();
+  // A copy of a library sketch picked uniformly at random, or none when the
+  // library is empty. Valid once the start hook has run.
+  std::optional<std::vector<Vec2>> RandomSketchData();
+
+  void OnCreate() override;
+  void OnStart() override;
+  void OnFrame() override;
+
+ private:
+  Routine DrawProcess();
+  void LoadData();
+  // Lays `Line` as a bar from PosA to PosB (screen pixels), `width` thick,
+  // reaching 5 pixels past each end so neighbouring bars overlap.
+  static void Connectimage(UIImage& Line, Vec2 PosA, Vec2 PosB, float width);
+
+  bool PointerInside() const;
+  bool HeldInside() const;
+  Vec2 PointerPos() const;
+  std::optional<Vec2> SketchPoint(Vec2 screen) const;
+  // Copies the line template as the new last child; its image, switched
+  // off, becomes activeLine.
+  void NewActiveLine();
+  std::vector<SceneNode*> LiveChildren() const;
+  // The stroke routine's handle, treating one that has ended (its node was
+  // switched off mid-stroke) as none.
+  bool StrokeRunning();
+
+  bool drawing_ = false;
+  std::vector<Vec2> points_;
+  Ref<UIRect> rectTransform;
+  Vec2 lastPos{0};
+  float sqrDDT = 0;
+  std::optional<std::vector<std::vector<Vec2>>> shapeList_;
+  std::optional<std::vector<Vec2>> lastShape;
+  Ref<UIImage> activeLine;
+  RoutineHandle drawCoroutine;
+  bool loading = false, saving = false;
+};
