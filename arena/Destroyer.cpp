@@ -1,0 +1,60 @@
+#include "arena/Destroyer.h"
+
+#include "core/physics/Collider.h"
+#include "core/physics/Collision.h"
+#include "core/physics/RigidBody.h"
+#include "core/platform/Log.h"
+#include "core/platform/Random.h"
+#include "core/scene/Scene.h"
+#include "fighters/AiCharacter.h"
+#include "fighters/Character.h"
+#include "fighters/PlayerCharacter.h"
+#include "match/UiManager.h"
+
+Character* Destroyer::Victim(SceneNode* node) {
+  if (!node || node->IsDestroying()) return nullptr;
+  return node->GetComponent<Character>();
+}
+
+// Solid kill zone: only the player's last hit on a computer fighter pays
+// coins, and the player's own fall ends the game.
+void Destroyer::OnCollision(const Collision& contact) {
+  Character* fighter = Victim(contact.node.Get());
+  if (!fighter) return;
+  Log::Info(fighter->ClassName());
+  Ref<Character> hitter = fighter->lastHitter;
+  if (dynamic_cast<PlayerCharacter*>(fighter)) {
+    if (UiManager::singleton) UiManager::singleton->GameOver();
+  } else if (dynamic_cast<AiCharacter*>(fighter) && hitter && dynamic_cast<PlayerCharacter*>(hitter.Get())) {
+    Moneyplosion(fighter->Node().Position());
+  }
+  if (hitter) hitter->Grow();
+  GetScene().Destroy(fighter->Node());
+}
+
+// Trigger kill zone: every death pays coins, and nothing ends the game.
+void Destroyer::OnTrigger(Collider& other) {
+  Character* fighter = Victim(&other.Node());
+  if (!fighter) return;
+  Moneyplosion(fighter->Node().Position());
+  Ref<Character> hitter = fighter->lastHitter;
+  if (hitter) hitter->Grow();
+  GetScene().Destroy(fighter->Node());
+}
+
+void Destroyer::Moneyplosion(Vec3 pos) {
+  if (!moneyPrefab) return;
+  for (int i = 0; i < 10; ++i) {
+    SceneNode& coin = GetScene().Instantiate(*moneyPrefab, pos + RandomUpVector(5), math::Identity());
+    if (auto* body = coin.GetComponent<RigidBody>()) body->SetVelocity(50.0f * RandomUpVector(1));
+  }
+}
+
+Vec3 Destroyer::RandomUpVector(float sideness) {
+  Random& r = Random::Global();
+  float x = r.Range(-sideness, sideness);
+  float y = r.Range(-sideness, sideness);
+  return math::SafeNormalize(Vec3(x, y, 0));
+}
+
+void Destroyer::OnCloned(const CloneMap& map) { map.Remap(moneyPrefab); }

@@ -1,0 +1,35 @@
+#pragma once
+// The kill zone below the arena. A fighter that reaches it dies there: its
+// last hitter is credited and grows, coins may burst out, and the player's
+// fall on a solid kill zone ends the game. Whether the zone's collider is
+// solid or a trigger is the scene's choice; the two hooks differ (see
+// Destroyer.cpp). Anything without a fighter on the touching collider's own
+// node (loose pieces, coins, scenery) is left alone.
+
+#include "core/math/Math.h"
+#include "core/scene/Component.h"
+
+class Character;
+
+class Destroyer final : public Component {
+  INKFIST_COMPONENT(Destroyer)
+ public:
+  // The coin template: a node with a rigid body. Ten copies per burst.
+  Ref<SceneNode> moneyPrefab;
+
+  void OnCollision(const Collision& contact) override;
+  void OnTrigger(Collider& other) override;
+  void OnCloned(const CloneMap& map) override;
+
+  // (x, y, 0) with x and y uniform in [-sideness, sideness], scaled to unit
+  // length; the zero vector when both draws are zero.
+  static Vec3 RandomUpVector(float sideness);
+
+ private:
+  // Ten coins, one after the other, each one unit from `pos` and flying off
+  // at speed 50 in a direction of its own.
+  void Moneyplosion(Vec3 pos);
+  // The fighter on `node`, unless there is none or it is already dying (a
+  // second contact of the same fall in the same step).
+  static Character* Victim(SceneNode* node);
+};
