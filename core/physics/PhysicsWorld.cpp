@@ -115,6 +115,8 @@ struct PhysicsWorld::Impl {
   ContactTracker contacts;
   std::vector<ContactTracker::Event> delivering;
   std::vector<ContactPoint> deliveringPoints;
+  std::vector<const btCollisionObject*> queryObjects;  // kept between queries
+  std::vector<const ColliderSlot*> queryHits;
 
   Scene* scene = nullptr;
   uint64_t seenHierarchy = ~0ull;
@@ -152,7 +154,8 @@ struct PhysicsWorld::Impl {
   BodySlot* FindOwner(const SceneNode* n) const {
     for (; n; n = n->Parent()) {
       auto it = bodyByNode.find(n);
-      if (it != bodyByNode.end()) return it->second;
+      // A body destroyed this frame no longer gathers colliders.
+      if (it != bodyByNode.end() && !it->second->raw->IsDestroying()) return it->second;
     }
     return nullptr;
   }
@@ -631,16 +634,19 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& center, float rad
   Impl& w = *impl_;
   w.SyncMembership();
   struct Gather final : btBroadphaseAabbCallback {
-    std::vector<const btCollisionObject*> objects;
+    std::vector<const btCollisionObject*>* objects;
     bool process(const btBroadphaseProxy* p) override {
-      objects.push_back(static_cast<const btCollisionObject*>(p->m_clientObject));
+      objects->push_back(static_cast<const btCollisionObject*>(p->m_clientObject));
       return true;
     }
   } gather;
+  w.queryObjects.clear();
+  w.queryHits.clear();
+  gather.objects = &w.queryObjects;
   const btVector3 r(radius, radius, radius);
   w.broadphase.aabbTest(ToBt(center) - r, ToBt(center) + r, gather);
 
-  std::vector<const ColliderSlot*> hits;
+  std::vector<const ColliderSlot*>& hits = w.queryHits;
   auto test = [&](const ColliderSlot* c, const btTransform& t) {
     if (!c || !((layerMask >> c->layer) & 1u)) return;
     // Distance from the centre to the box, in the box's frame.
@@ -651,7 +657,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& center, float rad
     Vec3 d = p - q;
     if (glm::dot(d, d) <= radius * radius) hits.push_back(c);
   };
-  for (const btCollisionObject* o : gather.objects) {
+  for (const btCollisionObject* o : w.queryObjects) {
     auto* info = static_cast<const ProxyInfo*>(o->getUserPointer());
     if (!info || !info->layers) continue;
     const btTransform& t = o->getWorldTransform();

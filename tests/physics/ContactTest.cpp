@@ -8,8 +8,12 @@ TEST_F(PhysicsTest, CollisionHookCarriesBothSidesAndAPointOnTheTouchingFaces) {
   HitLog& floorLog = floor.AddComponent<HitLog>();
   RigidBody& box = CreateBox("box", Vec3(2, 1.5f, 0));
   HitLog& boxLog = box.Node().AddComponent<HitLog>();
+  // Contact hooks reach disabled components too.
+  HitLog& disabledLog = box.Node().AddComponent<HitLog>();
+  disabledLog.SetEnabled(false);
   SimulateFor(2);
 
+  EXPECT_EQ(disabledLog.collisions.size(), 1u);
   ASSERT_EQ(boxLog.collisions.size(), 1u);  // resting contact reports once
   ASSERT_EQ(floorLog.collisions.size(), 1u);
   const Collision& b = boxLog.collisions[0];
@@ -221,13 +225,15 @@ TEST_F(PhysicsTest, LayersKeptApartNeverTouch) {
 }
 
 TEST_F(PhysicsTest, SwitchingColliderToTriggerAndOffAtRunTime) {
-  CreateFloor();
+  HitLog& floorLog = CreateFloor().AddComponent<HitLog>();
   RigidBody& box = CreateBox("box", Vec3(0, 0.5f, 0));
   SimulateFor(0.5);
   auto* col = box.Node().GetComponent<BoxCollider>();
   col->SetTrigger(true);
   SimulateFor(0.5);
   EXPECT_LT(box.Node().Position().y, 0);  // a trigger holds nothing up
+  EXPECT_EQ(floorLog.collisions.size(), 1u);
+  EXPECT_EQ(floorLog.triggers.size(), 1u);  // the falling trigger went through it
   box.SetVelocity(Vec3(0));
   box.SetUseGravity(false);
   box.Node().SetPosition(Vec3(0, 5, 0));
@@ -241,4 +247,26 @@ TEST_F(PhysicsTest, SwitchingColliderToTriggerAndOffAtRunTime) {
   EXPECT_TRUE(World().OverlapSphere(Vec3(0, 5, 0), 1).empty());
   box.Node().SetActive(true);
   EXPECT_EQ(World().BodyCount(), 1);
+}
+
+TEST_F(PhysicsTest, CopiesOfLiveAndTemplateBodiesJoinTheWorldOnTheirOwn) {
+  SceneNode& tmpl = scene().CreateTemplate("coin");
+  tmpl.AddComponent<BoxCollider>();
+  tmpl.AddComponent<RigidBody>().SetMass(3);
+  EXPECT_EQ(World().BodyCount(), 0);
+  SceneNode& a = scene().Instantiate(tmpl, Vec3(0, 10, 0), math::Identity());
+  RigidBody& live = *a.GetComponent<RigidBody>();
+  live.SetVelocity(Vec3(0, 5, 0));
+  SceneNode& b = scene().Instantiate(a, Vec3(5, 10, 0), math::Identity());
+  EXPECT_EQ(World().BodyCount(), 2);
+  RigidBody& copy = *b.GetComponent<RigidBody>();
+  EXPECT_NE(copy.Handle(), live.Handle());
+  EXPECT_EQ(copy.Mass(), 3);
+  EXPECT_EQ(copy.Velocity(), Vec3(0, 5, 0));
+  Steps(5);
+  EXPECT_GT(b.Position().y, 10);
+  scene().Destroy(a);
+  Frames(1);
+  EXPECT_EQ(World().BodyCount(), 1);
+  EXPECT_EQ(World().OverlapSphere(Vec3(0, 10, 0), 1).size(), 0u);
 }
