@@ -160,3 +160,38 @@ TEST_F(PhysicsTest, ZeroSizeBoxCollidesAsAPoint) {
   EXPECT_NEAR(rb.Node().Position().y, 0, 0.05f);
   EXPECT_EQ(World().OverlapSphere(rb.Node().Position() + Vec3(0, 0.1f, 0), 0.2f).size(), 2u);
 }
+
+TEST_F(PhysicsTest, BrokenBranchFallsAsOneCompoundBody) {
+  // Three bricks, each with a frozen body and a trigger box, under an arm;
+  // the second brick breaks off and takes the third along.
+  SceneNode& arm = scene().CreateNode("arm");
+  arm.SetPosition(Vec3(0, 5, 0));
+  std::vector<SceneNode*> bricks;
+  for (int i = 0; i < 3; ++i) {
+    SceneNode& b = scene().CreateNode("brick", &arm);
+    b.SetLocalPosition(Vec3(float(i), 0, 0));
+    b.AddComponent<BoxCollider>().SetTrigger(true);
+    b.AddComponent<RigidBody>().SetConstraints(FreezeAll);
+    bricks.push_back(&b);
+  }
+  Steps(1);
+  SceneNode& hit = *bricks[1];
+  SceneNode& tail = *bricks[2];
+  scene().Destroy(tail.GetComponent<RigidBody>());
+  tail.SetParent(&hit);
+  tail.SetLayer(9);
+  tail.GetComponent<BoxCollider>()->SetTrigger(false);
+  RigidBody& rb = *hit.GetComponent<RigidBody>();
+  rb.SetKinematic(false);
+  rb.SetConstraints(FreezeNone);
+  hit.SetParent(nullptr);
+  hit.SetLayer(9);
+  hit.GetComponent<BoxCollider>()->SetTrigger(false);
+  EXPECT_EQ(tail.GetComponent<BoxCollider>()->AttachedRigidbody(), &rb);
+  Steps(1);  // within the frame of the break: the tail already rides on the brick
+  Steps(20);
+  EXPECT_LT(hit.Position().y, 4.5f);
+  EXPECT_NEAR(glm::distance(tail.Position(), hit.TransformPoint(Vec3(1, 0, 0))), 0, 1e-4f);
+  EXPECT_NEAR(bricks[0]->Position().y, 5, 1e-5f);  // the first brick stays on the arm
+  EXPECT_EQ(World().BodyCount(), 2);
+}
