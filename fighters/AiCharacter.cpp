@@ -1,0 +1,71 @@
+#include "fighters/AiCharacter.h"
+
+#include <array>
+
+#include "core/platform/Random.h"
+#include "sketching/UIDrawer.h"
+
+namespace {
+// In the order of the enumeration.
+constexpr std::array<std::string_view, AiCharacter::kNameCount> kNames = {
+    "Bolt",  "Pixel", "Zoë",    "Moxie",  "Björn", "Rumble", "Gizmo", "Noodle", "Sprocket", "Jürgen", "Biscuit",
+    "Turbo", "Chloé", "Waffle", "Kiki",   "Søren", "Dynamo", "Pepper", "René",  "Quark",    "Rocco",  "Nyx2"};
+}  // namespace
+
+std::string_view AiCharacter::NameOf(Names n) {
+  int i = static_cast<int>(n);
+  return (i >= 0 && i < kNameCount) ? kNames[size_t(i)] : std::string_view();
+}
+
+void AiCharacter::OnStart() {
+  Random& rng = Random::Global();
+  float r = rng.Range(0.0f, 1.0f);
+  float g = rng.Range(0.0f, 1.0f);
+  float b = rng.Range(0.0f, 1.0f);
+  color = Rgba(r, g, b, 1);
+  Node().SetName(std::string(NameOf(static_cast<Names>(rng.Range(0, kNameCount)))));
+  Character::OnStart();
+}
+
+void AiCharacter::GetArms() { armCo = StartRoutine(ArmChangingCycle()); }
+
+Routine AiCharacter::ArmChangingCycle() {
+  co_await Wait::Seconds(Random::Global().Range(1.0f, 2.0f));
+  for (;;) {
+    RandomArm();
+    if (!Enabled() || IsDestroying()) co_return;
+    co_await Wait::Seconds(Random::Global().Range(2.5f, 3.5f));
+  }
+}
+
+void AiCharacter::RandomArm() {
+  UIDrawer* panel = Live(UIDrawer::uiDrawer);
+  if (!panel) return;
+  auto sketch = panel->RandomSketchData();
+  if (!sketch) return;
+  Make2Arms(std::make_shared<std::vector<Vec2>>(std::move(*sketch)));
+}
+
+void AiCharacter::BreakArmOn(Vec2 breakPoint, SceneNode* brokenArm) {
+  if (!math::IsFinite(breakPoint)) return;
+  Character::BreakArmOn(breakPoint, brokenArm);
+  armCo.Stop();
+  armCo = StartRoutine(ArmChangingCycle());
+}
+
+std::vector<Vec2> AiCharacter::ArmAlgorithm() {
+  std::vector<Vec2> points;
+  float x = 0, y = 0;
+  Random& rng = Random::Global();
+  int segments = rng.Range(2, 4);
+  for (int s = 0; s < segments; ++s) {
+    int n = rng.Range(5, 10);
+    float slope = rng.Range(-0.5f, 0.5f);
+    for (int i = 0; i < n; ++i) {
+      x += 0.25f;
+      y += slope;
+      points.emplace_back(x * scale, y * scale);
+    }
+  }
+  return points;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// A fighter run by the computer. It takes a random colour and name at
+// start, waits for StartPlaying (the match's "GO!"), then walks with the
+// shared movement routine and renews both arms from the sketch library:
+// first 1 to 2 seconds after the release, then every 2.5 to 3.5 seconds,
+// and 1 to 2 seconds after the last hit on its arms.
+
+#include <string_view>
+#include <vector>
+
+#include "fighters/Character.h"
+
+class AiCharacter : public Character {
+  INKFIST_COMPONENT(AiCharacter)
+ public:
+  // The display names; a fighter's node is named after one of them.
+  enum class Names {
+    Bolt, Pixel, Zoë, Moxie, Björn, Rumble, Gizmo, Noodle, Sprocket, Jürgen, Biscuit,
+    Turbo, Chloé, Waffle, Kiki, Søren, Dynamo, Pepper, René, Quark, Rocco, Nyx2
+  };
+  static constexpr int kNameCount = 22;
+  static std::string_view NameOf(Names n);
+
+  // Multiplier of every point of a generated zig-zag.
+  float scale = 1;
+
+  AiCharacter() = default;
+  AiCharacter(const AiCharacter& o) : Character(o), scale(o.scale) {}
+
+  void OnStart() override;
+  // The base break, then the arm cycle starts over.
+  void BreakArmOn(Vec2 breakPoint, SceneNode* brokenArm) override;
+
+  // A zig-zag of 2 to 3 segments of 5 to 9 points each, 0.25 apart in x
+  // before `scale`. Nothing in the game calls it.
+  std::vector<Vec2> ArmAlgorithm();
+
+  bool ArmCycleRunning() const { return armCo.Running(); }
+
+ protected:
+  void GetArms() override;
+
+ private:
+  Routine ArmChangingCycle();
+  void RandomArm();
+
+  RoutineHandle armCo;
+};

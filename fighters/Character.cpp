@@ -1,0 +1,308 @@
+#include "fighters/Character.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "armbuild/MeshCreator.h"
+#include "core/engine/Clock.h"
+#include "core/physics/Collider.h"
+#include "core/physics/Collision.h"
+#include "core/physics/PhysicsWorld.h"
+#include "core/physics/RigidBody.h"
+#include "core/platform/Log.h"
+#include "core/platform/Random.h"
+#include "core/render/Animator.h"
+#include "core/render/MeshRenderer.h"
+#include "core/scene/Scene.h"
+#include "core/ui/UIText.h"
+#include "fighters/AiCharacter.h"
+#include "presentation/CameraController.h"
+
+namespace {
+// Upper-cases ASCII and the accented Latin letters of a UTF-8 name, so the
+// label shows "ZOË" for "Zoë"; every other byte is kept.
+std::string UpperName(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(std::toupper(c));
+    } else if (c == 0xC3 && i + 1 < s.size()) {
+      // U+00E0..U+00FE, except U+00F7, map to U+00C0..U+00DE.
+      unsigned char d = static_cast<unsigned char>(s[i + 1]);
+      if (d >= 0xA0 && d <= 0xBE && d != 0xB7) d = static_cast<unsigned char>(d - 0x20);
+      out += static_cast<char>(c);
+      out += static_cast<char>(d);
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+constexpr int kLooseLayer = 9;
+
+MeshCreator* LiveBuilder() {
+  MeshCreator* m = MeshCreator::meshCreator;
+  return (m && !m->IsDestroying()) ? m : nullptr;
+}
+constexpr float kReachSqr = 0.3f;
+}  // namespace
+
+Character::Character(const Character& o)
+    : Component(o),
+      nameText(o.nameText),
+      arm1(o.arm1),
+      arm2(o.arm2),
+      AreaCenter(o.AreaCenter),
+      target(o.target),
+      pushForce(o.pushForce),
+      moveSpeed(o.moveSpeed),
+      plusOne(o.plusOne),
+      color(o.color),
+      lastHitter(o.lastHitter) {}
+// A copy starts afresh: no routines, no arms, no kills, ready to push.
+
+void Character::OnCloned(const CloneMap& map) {
+  map.Remap(nameText);
+  map.Remap(arm1);
+  map.Remap(arm2);
+  map.Remap(target);
+  map.Remap(lastHitter);
+}
+
+void Character::OnStart() {
+  animator = Ref<Animator>(Node().GetComponentInChildren<Animator>());
+  if (Animator* a = animator.Get()) {
+    if (auto* body = a->Node().GetComponentInChildren<SkinnedMeshRenderer>()) body->MaterialInstance().color = color;
+  }
+  leftArm.emplace(arm1, color);
+  rightArm.emplace(arm2, color);
+  if (UIText* label = nameText.Get()) label->text = UpperName(Node().Name());
+  StartRoutine(OpponentSearchCycle());
+}
+
+Routine Character::OpponentSearchCycle() {
+  while (Enabled()) {
+    co_await Wait::Seconds(1.0f + Random::Global().Range(-0.5f, 0.5f));
+    if (!Live(target)) DetectClosestOpponent();
+  }
+}
+
+void Character::DetectClosestOpponent() {
+  std::vector<AiCharacter*> candidates;
+  const Vec3 here = Node().Position();
+  if (PhysicsWorld* world = PhysicsWorld::Current()) {
+    for (Collider* c : world->OverlapSphere(here, 50.0f)) {
+      if (!c || c->IsDestroying()) continue;
+      AiCharacter* ai = c->Node().GetComponent<AiCharacter>();
+      if (!ai || ai == this) continue;
+      if (std::find(candidates.begin(), candidates.end(), ai) == candidates.end()) candidates.push_back(ai);
+    }
+  }
+  if (candidates.empty()) {
+    target = nullptr;
+    Log::Info("Couldnt find enemy");
+    OnNullTarget();
+    return;
+  }
+  auto sq = [&](AiCharacter* a) {
+    Vec3 d = a->Node().Position() - here;
+    return glm::dot(d, d);
+  };
+  std::sort(candidates.begin(), candidates.end(), [&](AiCharacter* a, AiCharacter* b) { return sq(a) < sq(b); });
+  target = Ref<Character>(candidates.front());
+}
+
+void Character::StartPlaying() {
+  GetArms();
+  if (!movement.Running()) movement = StartRoutine(MoveTowardTarget());
+}
+
+void Character::StopMoving() {
+  if (movement) {
+    movement.Stop();
+    movement = RoutineHandle();
+  }
+}
+
+Routine Character::MoveTowardTarget() { return MovementLoop(false); }
+
+void Character::Spin(float dt) {
+  if (SceneNode* first = Node().Child(0)) first->RotateLocal(math::kUp, 180.0f * dt);
+}
+
+void Character::SetMoveSpeed(float v) {
+  if (Animator* a = Live(animator)) a->SetFloat("MoveSpeed", v);
+}
+
+Routine Character::MovementLoop(bool claimTarget) {
+  auto stop = [&] {
+    if (claimTarget) SetMoveSpeed(0);
+    movement = RoutineHandle();
+  };
+  if (!Enabled()) {
+    stop();
+    co_return;
+  }
+  co_await Wait::PhysicsStep();
+  for (;;) {
+    const float dt = Time::FixedDelta();
+    Spin(dt);
+    Character* t = Live(target);
+    if (t && CheckGround()) {
+      if (claimTarget && t->target.Get() != this) t->target = Ref<Character>(this);
+      const Vec3 targetPos = t->Node().Position();
+      const Vec3 c = math::SafeNormalize(AreaCenter - targetPos);
+      const Vec3 aim = targetPos + c;
+      const Vec3 d = math::SafeNormalize(aim - Node().Position());
+      Node().Translate(d * moveSpeed * dt);
+      SetMoveSpeed(1);
+      Vec3 f = targetPos - Node().Position();
+      f.y = 0;
+      // Facing straight up or down has no level heading: keep the current one.
+      if (glm::dot(f, f) > 0)
+        Node().SetRotation(math::Nlerp(Node().Rotation(), math::LookRotation(f, math::kUp), dt));
+    } else {
+      SetMoveSpeed(0);
+    }
+    if (!Enabled()) {
+      stop();
+      co_return;
+    }
+    co_await Wait::PhysicsStep();
+  }
+}
+
+bool Character::CheckGround() const {
+  PhysicsWorld* world = PhysicsWorld::Current();
+  return world && !world->OverlapSphere(Node().Position(), 0.6f).empty();
+}
+
+void Character::Push(Character* aic) {
+  if (!pushCool || !aic || aic->IsDestroying()) return;
+  const Vec3 away = math::SafeNormalize(aic->Node().Position() - Node().Position());
+  const Vec3 d = math::SafeNormalize(away + math::kUp);
+  StartRoutine(Cooldown());
+  if (RigidBody* body = aic->Node().GetComponent<RigidBody>()) {
+    body->AddAcceleration(d * pushForce);
+  } else {
+    Log::Warning("A fighter without a rigid body cannot be pushed: " + aic->Node().Name());
+  }
+  aic->lastHitter = Ref<Character>(this);
+}
+
+Routine Character::Cooldown() {
+  pushCool = false;
+  co_await Wait::Seconds(1.0f);
+  pushCool = true;
+}
+
+void Character::OnCollision(const Collision& contact) {
+  SceneNode* other = Live(contact.node);
+  if (!other) return;
+  if (Character* ch = other->GetComponent<Character>(); ch && ch != this) Push(ch);
+}
+
+void Character::Grow() {
+  ++killCount_;
+
+  if (SceneNode* popup = Live(p1)) {
+    if (SceneNode* first = popup->Child(0))
+      if (UIText* label = first->GetComponentInChildren<UIText>(true)) label->text = "+2";
+  } else if (SceneNode* tpl = plusOne.Get()) {
+    const Vec3 at = Node().Position() + Vec3(0, 3, 0) * Node().LossyScale().y;
+    SceneNode& copy = GetScene().Instantiate(*tpl, at, math::Identity(), &Node());
+    p1 = Ref<SceneNode>(&copy);
+    if (CameraController* rig = Live(CameraController::camera)) copy.LookAt(rig->Node().Position());
+  }
+
+  SceneNode* armNode = Live(arm1);
+  SceneNode* A = armNode ? armNode->Parent() : nullptr;
+  const float s1 = A ? glm::length(A->LossyScale()) : 0.0f;
+  const Vec3 P = A ? A->Position() : Vec3(0);
+
+  const float x = Node().LocalScale().x;
+  Node().SetLocalScale(Vec3(x + 0.25f));
+  if (RigidBody* body = Node().GetComponent<RigidBody>()) {
+    body->SetMass(body->Mass() + 1.0f);
+  } else {
+    Log::Warning("A fighter without a rigid body cannot gain mass: " + Node().Name());
+  }
+
+  if (A) {
+    const float s2 = glm::length(A->LossyScale());
+    if (s2 > 0 && std::isfinite(s1 / s2)) A->SetLocalScale(A->LocalScale() * (s1 / s2));
+    A->SetPosition(P);
+  }
+}
+
+// --- Arms -------------------------------------------------------------------
+
+void Character::Make2Arms(Points poss) {
+  if (!poss || !leftArm || !rightArm) return;
+  leftArm->Build(poss);
+  rightArm->Build(poss);
+}
+
+void Character::BreakArmOn(Vec2 breakPoint, SceneNode* brokenArm) {
+  if (!math::IsFinite(breakPoint)) return;
+  if (newArmProces.Running()) return;
+  newArmProces = StartRoutine(NewArmCoolDown());
+  if (!leftArm || !rightArm) return;
+  Arm& arm = (brokenArm && brokenArm == leftArm->parent.Get()) ? *leftArm : *rightArm;
+  arm.BreakArmOn(breakPoint);
+}
+
+Routine Character::NewArmCoolDown() {
+  co_await Wait::Seconds(0.1f);
+  newArmProces = RoutineHandle();
+}
+
+void Character::Arm::Build(Points points) {
+  plan = points;
+  SceneNode* node = Live(parent);
+  MeshCreator* builder = LiveBuilder();
+  if (!node || !builder || !points) return;
+  builder->GetSplineArm(points, {Ref<SceneNode>(node)}, _color, true);
+}
+
+void Character::Arm::BreakArmOn(Vec2 breakPoint) {
+  if (!plan || !math::IsFinite(breakPoint)) return;
+  std::vector<Vec2> base, cut;
+  bool found = false;
+  for (const Vec2& p : *plan) {
+    if (!found) {
+      base.push_back(p);
+      Vec2 d = p - breakPoint;
+      found = glm::dot(d, d) < kReachSqr;
+    } else {
+      cut.push_back(p);
+    }
+  }
+  // The plan keeps the array the build queue shifts, so it always holds the
+  // coordinates of the mesh that later hits are measured on.
+  Build(std::make_shared<std::vector<Vec2>>(std::move(base)));
+
+  if (cut.size() < 2) return;
+  SceneNode* armNode = Live(parent);
+  MeshCreator* builder = LiveBuilder();
+  if (!armNode || !builder) return;
+  Scene& scene = armNode->GetScene();
+  SceneNode& loose = scene.CreateNode("LooseArm");
+  loose.SetLayer(kLooseLayer);
+  loose.SetPosition(armNode->TransformPoint(Vec3(breakPoint.x, breakPoint.y, 0)));
+  loose.SetRotation(armNode->Rotation());
+  loose.SetLocalScale(armNode->LossyScale());
+
+  MeshCreator::Job job;
+  job.parents = {Ref<SceneNode>(&loose)};
+  job.points = std::make_shared<std::vector<Vec2>>(std::move(cut));
+  job.color = _color;
+  job.addscript = false;
+  job.trigger = false;
+  builder->jobs.push_back(std::move(job));
+  scene.Destroy(loose, 1.5f);
+}

@@ -1,0 +1,42 @@
+#include "fighters/PlayerCharacter.h"
+
+#include "core/engine/Clock.h"
+#include "core/render/Animator.h"
+#include "sketching/UIDrawer.h"
+
+void PlayerCharacter::OnStart() {
+  Character::OnStart();
+  GetArms();
+}
+
+void PlayerCharacter::GetArms() {
+  Ref<PlayerCharacter> self(this);
+  UIDrawer::onDrawFinish += [self](std::vector<Vec2> sketch) {
+    if (PlayerCharacter* p = Live(self)) p->Make2Arms(std::make_shared<std::vector<Vec2>>(std::move(sketch)));
+  };
+}
+
+void PlayerCharacter::StartPlayer() {
+  if (!movement.Running()) movement = StartRoutine(MoveToCenter());
+  animator = Ref<Animator>(Node().GetComponentInChildren<Animator>());
+}
+
+Routine PlayerCharacter::MoveToCenter() {
+  const Vec3 centerDirection = math::SafeNormalize(AreaCenter - Node().Position());
+  SetMoveSpeed(1);
+  float t = 0;
+  co_await Wait::PhysicsStep();
+  for (;;) {
+    const float dt = Time::FixedDelta();
+    Spin(dt);
+    Node().Translate(centerDirection * moveSpeed * dt);
+    t += dt;
+    if (t >= 2.5f) {
+      movement = StartRoutine(MoveTowardTarget());
+      co_return;
+    }
+    co_await Wait::PhysicsStep();
+  }
+}
+
+Routine PlayerCharacter::MoveTowardTarget() { return MovementLoop(true); }
