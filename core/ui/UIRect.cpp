@@ -21,7 +21,20 @@ Vec2 UICanvas::ReferenceScreen() const {
 }
 
 void UICanvas::Apply() {
-  if (worldSpace) return;
+  if (worldSpace) {
+    if (scaled_) {
+      Node().SetLocalScale(savedScale_);
+      if (centerOnScreen) Node().SetLocalPosition(savedPosition_);
+      scaled_ = false;
+    }
+    scale_ = 1;
+    return;
+  }
+  if (!scaled_) {
+    savedScale_ = Node().LocalScale();
+    savedPosition_ = Node().LocalPosition();
+    scaled_ = true;
+  }
   auto* in = Input::Current();
   Vec2 screen = in ? in->ScreenSize() : Vec2(1280, 720);
   float sx = screen.x / std::max(1.0f, referenceSize.x);

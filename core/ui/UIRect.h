@@ -54,4 +54,9 @@ class UICanvas final : public Component {
 
  private:
   float scale_ = 1;
+  // The node's own scale from before the canvas first scaled it, given
+  // back if the canvas turns out to be a world-space one.
+  Vec3 savedScale_{1};
+  Vec3 savedPosition_{0};
+  bool scaled_ = false;
 };

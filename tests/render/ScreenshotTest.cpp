@@ -1,0 +1,139 @@
+// Runs the built game in a window under a virtual display, takes a
+// screenshot of the render-test scene and looks at its pixels.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#include "support/TestEngine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Program() {
+  const char* bin = std::getenv("INKFIST_TEST_BIN");
+  return bin ? bin : (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "inkfist").string();
+}
+
+struct Result {
+  int status = -1;
+  std::string out;
+};
+
+Result Shell(const std::string& cmd) {
+  Result r;
+  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+struct Image {
+  int w = 0, h = 0;
+  std::vector<uint8_t> px;
+  // x from the left, y from the top.
+  Vec3 At(int x, int y) const {
+    const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+    return Vec3(p[0], p[1], p[2]) / 255.0f;
+  }
+};
+
+class Screenshot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(Program())) GTEST_SKIP() << "the game is not built at " << Program();
+    if (Shell("command -v xvfb-run").status != 0) GTEST_SKIP() << "xvfb-run is not installed (scripts/deps.sh)";
+    dir = MakeTempDir("shot");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+  }
+  std::string dir;
+};
+
+TEST_F(Screenshot, RenderTestSceneShowsCubeLineTextAndImages) {
+  std::string png = dir + "/shot.png";
+  // Parallel tests may race for a display number: try again a few times.
+  Result r;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    r = Shell("env -u WAYLAND_DISPLAY xvfb-run -a -s '-screen 0 1280x1024x24' " + Program() +
+              " --scene render-test --size 540x960 --frames 3 --screenshot " + png + " --data-dir " + dir);
+    if (r.status == 0 || r.out.find("Xvfb failed") == std::string::npos) break;
+  }
+  if (r.status != 0 && r.out.find("Xvfb failed") != std::string::npos) GTEST_SKIP() << "Xvfb did not start: " << r.out;
+  ASSERT_EQ(r.status, 0) << r.out;
+  Image img;
+  int comp = 0;
+  uint8_t* data = stbi_load(png.c_str(), &img.w, &img.h, &comp, 4);
+  ASSERT_TRUE(data) << "no readable PNG";
+  img.px.assign(data, data + size_t(img.w) * size_t(img.h) * 4);
+  stbi_image_free(data);
+  ASSERT_EQ(img.w, 540);
+  ASSERT_EQ(img.h, 960);
+
+  // The cube, lit red, in the middle of the screen.
+  Vec3 cube = img.At(270, 480);
+  EXPECT_GT(cube.r, 0.6f);
+  EXPECT_LT(cube.g, 0.35f);
+  // Sky above everything: light blue.
+  Vec3 sky = img.At(20, 20);
+  EXPECT_GT(sky.b, sky.r);
+  EXPECT_GT(sky.b, 0.6f);
+
+  // The title: white letters with a dark outline, around y = 130.
+  int white = 0, dark = 0;
+  for (int y = 90; y < 175; ++y)
+    for (int x = 60; x < 480; ++x) {
+      Vec3 c = img.At(x, y);
+      if (c.r > 0.9f && c.g > 0.9f && c.b > 0.9f) ++white;
+      if (c.r < 0.25f && c.g < 0.25f && c.b < 0.3f) ++dark;
+    }
+  EXPECT_GT(white, 2500);
+  EXPECT_GT(dark, 800);
+
+  // The orange card (bottom-left) and the green button (bottom-right).
+  Vec3 card = img.At(200, 760);
+  EXPECT_GT(card.r, 0.85f);
+  EXPECT_GT(card.g, 0.4f);
+  EXPECT_LT(card.b, 0.3f);
+  Vec3 button = img.At(330, 775);
+  EXPECT_GT(button.g, 0.55f);
+  EXPECT_LT(button.r, 0.45f);
+  // Rounded corners: the card's very corner shows what lies behind it.
+  Vec3 corner = img.At(47, 744);
+  EXPECT_FALSE(corner.r > 0.85f && corner.b < 0.3f) << "a square corner";
+
+  // The arch: a dark navy band somewhere above the cube in the middle column.
+  bool line = false;
+  for (int y = 150; y < 360 && !line; ++y) {
+    Vec3 c = img.At(270, y);
+    line = c.b > c.r + 0.1f && c.r < 0.3f && c.g < 0.3f;
+  }
+  EXPECT_TRUE(line);
+}
+
+TEST_F(Screenshot, WithoutADisplayTheGameSaysHowToRunHeadless) {
+  Result r = Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + Program() + " --scene render-test --data-dir " + dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("no display"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("--headless"), std::string::npos) << r.out;
+  // The same scene headless: no window, no GL, a clean exit.
+  Result h = Shell("env -u DISPLAY -u WAYLAND_DISPLAY " + Program() + " --headless --scene render-test --frames 5 --data-dir " + dir);
+  EXPECT_EQ(h.status, 0) << h.out;
+}
+
+}  // namespace
