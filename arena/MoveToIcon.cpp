@@ -1,0 +1,43 @@
+#include "arena/MoveToIcon.h"
+
+#include "core/engine/Clock.h"
+#include "core/platform/Random.h"
+#include "core/render/Camera.h"
+#include "core/scene/Scene.h"
+#include "core/ui/UIText.h"
+#include "match/UiManager.h"
+#include "presentation/CameraController.h"
+
+void MoveToIcon::OnStart() {
+  if (UiManager::singleton && UiManager::singleton->NoteText)
+    Target = UiManager::singleton->NoteText->Node().Parent();
+  StartRoutine(move());
+}
+
+Routine MoveToIcon::move() {
+  co_await Wait::Seconds(1.0f);
+  Ref<Camera> cam;
+  if (CameraController::camera) cam = CameraController::camera->GetComponent<Camera>();
+  const float L = Random::Global().Range(0.9f, 1.2f);
+  float t = 0;
+  co_await Wait::PhysicsStep();
+  // Each step blends from where the coin is by t / L, so it starts slowly
+  // and closes in ever faster; the goal follows the camera.
+  Vec3 goal;
+  for (;;) {
+    if (!cam || !Target) co_return;  // nowhere to go: the coin stays
+    Vec3 icon = Target->Position();
+    goal = cam->ScreenToWorldPoint(Vec3(icon.x, icon.y, 1.0f));
+    float f = t / L;
+    SceneNode& me = Node();
+    me.SetPosition(glm::mix(me.Position(), goal, f));
+    me.SetLocalScale(glm::mix(me.LocalScale(), targetScale, f));
+    t += Time::FixedDelta();
+    if (!(t < L)) break;
+    co_await Wait::PhysicsStep();
+  }
+  Node().SetPosition(goal);
+  if (UiManager::singleton) UiManager::singleton->AddMoney(2);
+  co_await Wait::PhysicsStep();
+  GetScene().Destroy(Node());
+}

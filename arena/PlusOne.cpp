@@ -1,0 +1,38 @@
+#include "arena/PlusOne.h"
+
+#include "core/engine/Clock.h"
+#include "core/render/Camera.h"
+#include "core/scene/Scene.h"
+#include "presentation/CameraController.h"
+
+void PlusOne::OnStart() { GetScene().Destroy(Node(), 2.0f); }
+
+void PlusOne::OnFrame() {
+  if (CameraController::camera) Node().LookAt(CameraController::camera->Node().Position());
+}
+
+void PlusOne::ResetedDeath() {
+  if (dc) dc.Stop();
+  dc = StartRoutine(DeathPRocess());
+}
+
+Routine PlusOne::DeathPRocess() {
+  co_await Wait::Seconds(1.5f);
+  GetScene().Destroy(Node());
+}
+
+Routine PlusOne::move() {
+  if (Camera* main = Camera::Main()) Node().LookAt(main->Node().Position());
+  float i = 0;
+  co_await Wait::PhysicsStep();
+  for (;;) {
+    float dt = Time::FixedDelta();
+    Node().Translate(5.0f * Direction * dt);
+    i += dt;
+    if (i >= 1.0f) {
+      GetScene().Destroy(Node());
+      co_return;
+    }
+    co_await Wait::PhysicsStep();
+  }
+}
