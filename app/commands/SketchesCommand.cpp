@@ -218,6 +218,8 @@ int Show(const std::string& path, const std::string& pngPath) {
     canvas.Dot(e.x, e.y, radius * 1.6f, end);
     canvas.Dot(s.x, s.y, radius * 2.0f, start);
   }
+  canvas.Rect(0, canvas.H() - 1, canvas.W(), canvas.H(), grid);
+  canvas.Rect(canvas.W() - 1, 0, canvas.W(), canvas.H(), grid);
   if (!PngWriter::Write(pngPath, canvas.W(), canvas.H(), canvas.Pixels())) return Fail(pngPath + ": cannot write the picture");
   return 0;
 }

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#include "app/commands/Commands.h"
+#include "core/nrbf/NrbfWriter.h"
+#include "core/platform/Files.h"
+#include "support/TestEngine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kData = std::string(INKFIST_SOURCE_DIR) + "/tests/nrbf/data/";
+const std::string kAssets = std::string(INKFIST_SOURCE_DIR) + "/assets/";
+
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+ToolRun Sketches(std::vector<std::string> args) {
+  args.insert(args.begin(), "sketches");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  int status = RunSketchesCommand(args);
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  return {status, out, err};
+}
+
+std::string Text(const std::string& path) {
+  auto b = Files::ReadAll(path);
+  return b ? std::string(b->begin(), b->end()) : std::string();
+}
+
+class SketchesCommand : public ::testing::Test {
+ protected:
+  void SetUp() override { dir = MakeTempDir("sketches"); }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  std::string dir;
+};
+
+TEST_F(SketchesCommand, DumpAndPackMatchTheReferenceStreams) {
+  for (const char* name : {"empty_library", "two_sketches", "three_sketches"}) {
+    SCOPED_TRACE(name);
+    ToolRun dump = Sketches({"dump", kData + name + ".bytes"});
+    EXPECT_EQ(dump.status, 0) << dump.err;
+    EXPECT_EQ(dump.out, Text(kData + name + ".json"));
+    ToolRun pack = Sketches({"pack", kData + name + ".json", dir + "/out.bytes"});
+    EXPECT_EQ(pack.status, 0) << pack.err;
+    EXPECT_EQ(Text(dir + "/out.bytes"), Text(kData + name + ".bytes"));
+  }
+}
+
+TEST_F(SketchesCommand, PackagedLibraryIsPackedFromItsSource) {
+  ToolRun pack = Sketches({"pack", kAssets + "sketches/lastDrawn.json", dir + "/lib.bytes"});
+  ASSERT_EQ(pack.status, 0) << pack.err;
+  EXPECT_EQ(Text(dir + "/lib.bytes"), Text(kAssets + "lastDrawn.bytes"));
+  // And a dump packs back to the same bytes.
+  ToolRun dump = Sketches({"dump", kAssets + "lastDrawn.bytes"});
+  ASSERT_EQ(dump.status, 0);
+  ASSERT_TRUE(Files::WriteAtomic(dir + "/lib.json", dump.out));
+  ASSERT_EQ(Sketches({"pack", dir + "/lib.json", dir + "/again.bytes"}).status, 0);
+  EXPECT_EQ(Text(dir + "/again.bytes"), Text(kAssets + "lastDrawn.bytes"));
+}
+
+TEST_F(SketchesCommand, FilesThatAreNotLibrariesGiveOneLineAndStatusOne) {
+  std::string good = Text(kData + "three_sketches.bytes");
+  ASSERT_TRUE(Files::WriteAtomic(dir + "/cut.bytes", good.substr(0, 100)));
+  ASSERT_TRUE(Files::WriteAtomic(dir + "/bad.json", std::string("[[[1,2],[3,x]]]")));
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"dump", kData + "string_root.bytes"}, "not a float[][][] at byte 17"},
+      {{"dump", dir + "/cut.bytes"}, "at byte 100"},
+      {{"show", dir + "/cut.bytes", "--out", dir + "/x.png"}, "at byte 100"},
+      {{"dump", dir + "/missing.bytes"}, "cannot read"},
+      {{"pack", dir + "/bad.json", dir + "/x.bytes"}, "byte 11: expected a number"},
+      {{"pack", dir + "/missing.json", dir + "/x.bytes"}, "cannot read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    ToolRun r = Sketches(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir + "/x.bytes"));
+  EXPECT_FALSE(fs::exists(dir + "/x.png"));
+}
+
+TEST_F(SketchesCommand, WrongUsageGivesUsageAndStatusTwo) {
+  for (auto args : std::vector<std::vector<std::string>>{
+           {}, {"draw"}, {"dump"}, {"dump", "a", "b"}, {"pack", "a"}, {"show", "a"}, {"show", "--out", "p.png"},
+           {"show", "a", "--out"}, {"show", "a", "--out", "p", "--out", "q"}, {"show", "a", "b", "--out", "p"}}) {
+    ToolRun r = Sketches(args);
+    EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args[0]);
+    EXPECT_NE(r.err.find("usage: inkfist"), std::string::npos);
+  }
+}
+
+TEST_F(SketchesCommand, ShowDrawsEverySketchInItsOwnNumberedCell) {
+  // Five sketches, one of them null: a 3 x 2 grid with the last cell empty.
+  FloatJagged3 lib;
+  for (int i = 0; i < 5; ++i) {
+    if (i == 3) {
+      lib.AddNullOuter();
+      continue;
+    }
+    lib.AddOuter();
+    for (int j = 0; j < 10 + i; ++j) lib.AddInner(std::vector<float>{float(j), float(i % 2 ? j % 3 : 0)});
+  }
+  std::vector<uint8_t> bytes = NrbfWriter::Write(lib);
+  ASSERT_TRUE(Files::WriteAtomic(dir + "/lib.bytes", bytes.data(), bytes.size()));
+  ToolRun r = Sketches({"show", dir + "/lib.bytes", "--out", dir + "/lib.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  int w = 0, h = 0, n = 0;
+  stbi_uc* px = stbi_load((dir + "/lib.png").c_str(), &w, &h, &n, 3);
+  ASSERT_TRUE(px);
+  EXPECT_EQ(w, 600);
+  EXPECT_EQ(h, 400);
+  // Count stroke ink (dark blue) in each cell.
+  auto ink = [&](int cell) {
+    int cx = (cell % 3) * 200, cy = (cell / 3) * 200, count = 0;
+    for (int y = cy + 30; y < cy + 200; ++y)
+      for (int x = cx + 2; x < cx + 200; ++x) {
+        const stbi_uc* p = px + (size_t(y) * size_t(w) + size_t(x)) * 3;
+        if (p[2] > 90 && p[0] < 80 && p[1] < 90) ++count;
+      }
+    return count;
+  };
+  for (int cell : {0, 1, 2, 4}) EXPECT_GT(ink(cell), 200) << cell;
+  EXPECT_EQ(ink(3), 0) << "a null sketch is crossed out, not drawn";
+  EXPECT_EQ(ink(5), 0);
+  stbi_image_free(px);
+}
+
+}  // namespace
