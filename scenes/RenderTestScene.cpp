@@ -6,6 +6,8 @@
 #include <string>
 
 #include "core/platform/Log.h"
+#include "core/render/Animator.h"
+#include "core/render/BodyModel.h"
 #include "core/render/Camera.h"
 #include "core/render/Light.h"
 #include "core/render/LineRenderer.h"
@@ -53,6 +55,23 @@ void Build(Scene& s) {
   cube.SetEulerAngles({0, 35, 0});
   Solid(s, "Ball", Primitives::Sphere(), Rgba(0.98f, 0.80f, 0.25f, 1), {-1.9f, -0.6f, 0.6f}, Vec3(0.9f));
   Solid(s, "Post", Primitives::Capsule(), Rgba(0.35f, 0.55f, 0.95f, 1), {1.9f, -0.45f, 0.6f}, Vec3(0.6f));
+
+  // A name tag over the ball, in the world, turned to face the camera.
+  SceneNode& tag = s.CreateNode("Tag");
+  tag.SetPosition({-1.9f, 0.25f, 0.6f});
+  tag.SetLocalScale(Vec3(0.006f));
+  tag.AddComponent<UICanvas>().worldSpace = true;
+  tag.LookAt(camNode.Position());
+  UIText& tagText = tag.AddComponent<UIText>();
+  tagText.text = "BALL";
+  tagText.fontSize = 60;
+  tagText.outline = true;
+
+  // A walking body behind the cube.
+  SceneNode& body = BodyModel::Build(s, nullptr, Rgba(0.55f, 0.45f, 0.9f, 1));
+  body.SetPosition({1.0f, -1.0f, 2.2f});
+  body.SetEulerAngles({0, 200, 0});
+  body.GetComponent<Animator>()->SetFloat("MoveSpeed", 1);
 
   SceneNode& arch = s.CreateNode("Arch");
   arch.SetPosition({0, 1.5f, 0});

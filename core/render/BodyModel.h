@@ -1,0 +1,22 @@
+#pragma once
+// The fighter's body model: a rounded torso with a head, and two legs on
+// hip pivots that the Animator swings while "MoveSpeed" is 1. It stands on
+// its root's origin, about 2 units tall, facing +z.
+//
+//   root (Animator; limbs = the hips, body = "Torso")
+//     Torso (SkinnedMeshRenderer)
+//       Head
+//     HipL, HipR (pivots)
+//       LegL, LegR
+
+#include "core/math/Math.h"
+
+class Scene;
+class SceneNode;
+
+namespace BodyModel {
+// Builds the model under `parent` (or as a root) and returns its root.
+SceneNode& Build(Scene& scene, SceneNode* parent, Rgba color);
+// Gives every renderer under `root` its own material in `color`.
+void SetColor(SceneNode& root, Rgba color);
+}  // namespace BodyModel
