@@ -34,6 +34,10 @@ struct WindowedRun {
   std::string screenshot;
   int status = 0;
   bool wasPaused = false;
+  // A driver may claim vsync and still return at once (virtual displays):
+  // after enough too-short frames the loop paces itself.
+  int shortFrames = 0;
+  bool selfPaced = false;
 };
 
 // One frame: events, the engine's frame, the swap. False when the run is
@@ -71,9 +75,13 @@ bool WindowedFrame(WindowedRun& run) {
   }
   run.window->Swap();
 #ifndef __EMSCRIPTEN__
-  if (!run.window->VSync() && run.fixedDt <= 0) {
+  if (run.fixedDt <= 0) {
     double spent = Window::Now() - now;
-    if (spent < kPacedFrame) Window::Sleep(kPacedFrame - spent);
+    if (!run.selfPaced && run.window->VSync()) {
+      run.shortFrames = spent < 0.004 ? run.shortFrames + 1 : 0;
+      run.selfPaced = run.shortFrames > 30;
+    }
+    if ((run.selfPaced || !run.window->VSync()) && spent < kPacedFrame) Window::Sleep(kPacedFrame - spent);
   }
 #endif
   return true;

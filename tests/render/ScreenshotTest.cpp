@@ -126,6 +126,16 @@ TEST_F(Screenshot, RenderTestSceneShowsCubeLineTextAndImages) {
   EXPECT_TRUE(line);
 }
 
+TEST_F(Screenshot, WithoutGlEs3TheGameSaysWhatIsMissing) {
+  // Mesa told to offer GL ES 2 only.
+  Result r = Shell("env -u WAYLAND_DISPLAY MESA_GLES_VERSION_OVERRIDE=2.0 xvfb-run -a -s '-screen 0 640x480x24' " +
+                   Program() + " --scene render-test --frames 2 --data-dir " + dir);
+  if (r.out.find("Xvfb failed") != std::string::npos) GTEST_SKIP() << "Xvfb did not start: " << r.out;
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("OpenGL ES 3"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("--headless"), std::string::npos) << r.out;
+}
+
 TEST_F(Screenshot, WithoutADisplayTheGameSaysHowToRunHeadless) {
   Result r = Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + Program() + " --scene render-test --data-dir " + dir);
   EXPECT_EQ(r.status, 1);
