@@ -19,6 +19,7 @@
 #include "core/ui/UIText.h"
 #include "fighters/AiCharacter.h"
 #include "fighters/PlayerCharacter.h"
+#include "sketching/UIDrawer.h"
 #include "support/TestEngine.h"
 
 struct FighterParts {
@@ -38,6 +39,7 @@ class FighterTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     World().SetGravity(Vec3(0));
+    UIDrawer::onDrawFinish.Clear();
   }
 
   PhysicsWorld& World() { return *PhysicsWorld::Current(); }

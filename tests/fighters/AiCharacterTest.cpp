@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "core/scene/Scene.h"
+#include "sketching/DataManager.h"
+#include "tests/fighters/FighterFixture.h"
+
+namespace {
+
+// Computer fighters with a sketch library of three shapes in the packaged
+// resources, the sketch panel that loads it and the arm build queue.
+class AiCharacterTest : public FighterTest {
+ protected:
+  void SetUp() override {
+    FighterTest::SetUp();
+    FloatJagged3 lib;
+    for (int n : {3, 5, 8}) {
+      lib.AddOuter();
+      for (int i = 0; i < n; ++i) {
+        float xy[2] = {float(i), 0.5f * float(i % 2)};
+        lib.AddInner(xy);
+      }
+    }
+    ASSERT_TRUE(DataManager::Save(lib, "lastDrawn"));
+    // A fresh engine that packages the library just written.
+    std::string assets = dataDir + "/Resources";
+    engine.reset();
+    config.platform.assetsDir = assets;
+    engine = std::make_unique<Engine>(config);
+    engine->InstallSystems();
+    World().SetGravity(Vec3(0));
+    scene().CreateNode("Panel").AddComponent<UIDrawer>();
+    builder = &ArmBuilder();
+    ai = &Fighter<AiCharacter>("Bot", Vec3(0), &p);
+    Frames(1);
+    ASSERT_TRUE(UIDrawer::uiDrawer);
+  }
+
+  // Game time of each change of the node under arm2 (each new arm), over
+  // `seconds`, calling `each` once per frame.
+  std::vector<double> ArmChanges(double seconds, const std::function<void()>& each = {}) {
+    std::vector<double> times;
+    // A Ref, so a new node at the address of a deleted one still counts.
+    Ref<SceneNode> last(p.arm2->Child(0));
+    double end = engine->clock.time + seconds;
+    while (engine->clock.time < end) {
+      Frames(1);
+      if (each) each();
+      SceneNode* now = p.arm2->Child(0);
+      if (now && last.Get() != now) times.push_back(engine->clock.time);
+      last = Ref<SceneNode>(now);
+    }
+    return times;
+  }
+
+  MeshCreator* builder = nullptr;
+  AiCharacter* ai = nullptr;
+  FighterParts p;
+};
+
+// The queue places an arm two frames after it is asked for.
+constexpr double kLag = 3.0 / 60.0;
+
+TEST_F(AiCharacterTest, TakesARandomOpaqueColourAndOneOfTheNames) {
+  EXPECT_FLOAT_EQ(ai->color.a, 1);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_GE(ai->color[i], 0);
+    EXPECT_LE(ai->color[i], 1);
+  }
+  EXPECT_EQ(p.skin->material->color, ai->color);
+  std::set<std::string> names;
+  for (int i = 0; i < AiCharacter::kNameCount; ++i)
+    names.insert(std::string(AiCharacter::NameOf(static_cast<AiCharacter::Names>(i))));
+  EXPECT_EQ(names.size(), 22u);
+  EXPECT_TRUE(names.count(p.root->Name()));
+  EXPECT_FALSE(p.label->text.empty());
+  std::string upper = p.root->Name();
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; });
+  if (upper.find('\xC3') == std::string::npos) {
+    EXPECT_EQ(p.label->text, upper);
+  }
+  // Names with letters outside the basic Latin alphabet are upper-cased too.
+  FighterParts q;
+  Fighter<PlayerCharacter>(std::string(AiCharacter::NameOf(AiCharacter::Names::Zoë)), Vec3(0, 0, 9), &q);
+  Frames(1);
+  EXPECT_EQ(q.label->text, "ZOË");
+}
+
+TEST_F(AiCharacterTest, ArmCycleFirstArmsAfterOneToTwoSecondsThenEveryThreeOrSo) {
+  double t0 = engine->clock.time;
+  ai->StartPlaying();
+  std::vector<double> times = ArmChanges(9);
+  ASSERT_GE(times.size(), 3u);
+  EXPECT_GE(times[0] - t0, 1.0);
+  EXPECT_LE(times[0] - t0, 2.0 + kLag);
+  for (size_t i = 1; i < times.size(); ++i) {
+    EXPECT_GE(times[i] - times[i - 1], 2.5 - kLag) << i;
+    EXPECT_LE(times[i] - times[i - 1], 3.5 + kLag) << i;
+  }
+}
+
+TEST_F(AiCharacterTest, AHitRestartsTheCycle) {
+  ai->StartPlaying();
+  ArmChanges(2.2);  // armed
+  ASSERT_GE(p.arm1->ChildCount(), 1u);
+  double hit = engine->clock.time;
+  ai->BreakArmOn(Vec2(1, 0), p.arm1);
+  std::vector<double> times = ArmChanges(2.3);
+  ASSERT_EQ(times.size(), 1u);
+  EXPECT_GE(times[0] - hit, 1.0);
+  EXPECT_LE(times[0] - hit, 2.0 + kLag);
+}
+
+TEST_F(AiCharacterTest, HitsEveryHalfSecondKeepTheBrokenArms) {
+  ai->StartPlaying();
+  ArmChanges(2.2);
+  double next = engine->clock.time;
+  std::vector<double> times = ArmChanges(4, [&] {
+    if (engine->clock.time >= next) {
+      ai->BreakArmOn(Vec2(1, 0), p.arm1);
+      next += 0.5;
+    }
+  });
+  EXPECT_TRUE(times.empty());
+}
+
+TEST_F(AiCharacterTest, AnEmptyLibraryLeavesTheFighterArmless) {
+  scene().LoadNow([](Scene&) {});  // no panel
+  FighterParts q;
+  auto& bare = Fighter<AiCharacter>("Bare", Vec3(0), &q);
+  ArmBuilder();
+  Frames(1);
+  bare.StartPlaying();
+  SimulateFor(4);
+  EXPECT_EQ(q.arm1->ChildCount(), 0u);
+  EXPECT_TRUE(bare.ArmCycleRunning());
+}
+
+TEST_F(AiCharacterTest, ArmAlgorithmMakesAContinuousZigZag) {
+  for (float scale : {1.0f, 2.0f}) {
+    ai->scale = scale;
+    for (int run = 0; run < 40; ++run) {
+      std::vector<Vec2> pts = ai->ArmAlgorithm();
+      ASSERT_GE(pts.size(), 10u);
+      ASSERT_LE(pts.size(), 27u);
+      int segments = 1;
+      size_t runLength = 1;
+      float prevSlope = pts[0].y / scale;
+      EXPECT_LE(std::abs(prevSlope), 0.5f);
+      for (size_t i = 1; i < pts.size(); ++i) {
+        EXPECT_NEAR(pts[i].x, 0.25f * float(i + 1) * scale, 1e-4f);
+        float slope = (pts[i].y - pts[i - 1].y) / scale;
+        EXPECT_LE(std::abs(slope), 0.5f + 1e-4f);
+        if (std::abs(slope - prevSlope) > 1e-4f) {
+          EXPECT_GE(runLength, 5u);
+          ++segments;
+          runLength = 0;
+        }
+        prevSlope = slope;
+        ++runLength;
+      }
+      EXPECT_LE(segments, 3);
+      EXPECT_LE(runLength, 9u);
+    }
+  }
+}
+
+}  // namespace
