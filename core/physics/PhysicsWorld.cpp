@@ -154,8 +154,11 @@ struct PhysicsWorld::Impl {
   BodySlot* FindOwner(const SceneNode* n) const {
     for (; n; n = n->Parent()) {
       auto it = bodyByNode.find(n);
-      // A body destroyed this frame no longer gathers colliders.
-      if (it != bodyByNode.end() && !it->second->raw->IsDestroying()) return it->second;
+      // A body removed this frame from a node that stays no longer gathers
+      // colliders; one going with its whole node keeps them to the end.
+      if (it == bodyByNode.end()) continue;
+      const RigidBody* rb = it->second->raw;
+      if (!rb->IsDestroying() || rb->Node().IsDestroying()) return it->second;
     }
     return nullptr;
   }
@@ -674,6 +677,26 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& center, float rad
   out.reserve(hits.size());
   for (const ColliderSlot* c : hits) out.push_back(c->raw);
   return out;
+}
+
+void PhysicsWorld::ForEachColliderBox(const BoxVisitor& visit) {
+  Impl& w = *impl_;
+  w.SyncMembership();
+  auto emit = [&](const ColliderSlot* c, const btTransform& t) {
+    if (c && c->raw) visit(*c->raw, FromBt(t.getOrigin()), FromBt(t.getRotation()), c->halfExtents);
+  };
+  for (auto& c : w.colliders)
+    if (!c->owner && c->inWorld) emit(c.get(), c->object->getWorldTransform());
+  for (auto& b : w.bodies) {
+    for (auto* info : {&b->solidInfo, &b->triggerInfo}) {
+      const btCollisionObject* o = info == &b->solidInfo ? static_cast<btCollisionObject*>(b->body.get())
+                                                         : b->triggerObject.get();
+      if (!info->compound || !o || !(info == &b->solidInfo ? b->inWorld : b->triggerInWorld)) continue;
+      for (int i = 0; i < info->compound->getNumChildShapes(); ++i)
+        emit(static_cast<const ColliderSlot*>(info->compound->getChildShape(i)->getUserPointer()),
+             o->getWorldTransform() * info->compound->getChildTransform(i));
+    }
+  }
 }
 
 void PhysicsWorld::AddBody(RigidBody& rb) {

@@ -10,8 +10,16 @@
 //   A hook may destroy nodes or add and remove bodies and colliders.
 // - Nothing that is not a finite number reaches Bullet: such inputs are
 //   refused with a warning and the body keeps its last valid state.
+// - Which pairs report: a trigger hook when either collider is a trigger
+//   and at least one side has a rigid body (kinematic or not); a collision
+//   hook for two solid colliders when at least one side has a body that is
+//   not kinematic (a body frozen on every axis counts as not kinematic).
+//   Two static colliders, and two colliders of the same body, never meet.
+//   Each pair of colliders reports once when it begins touching; it must
+//   stop touching before it reports again.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +54,12 @@ class PhysicsWorld final : public PhysicsSystem {
   // Every enabled collider overlapping the sphere, triggers included, on
   // the layers in `layerMask` (bit n for layer n), each once.
   std::vector<Collider*> OverlapSphere(const Vec3& center, float radius, uint32_t layerMask = 0xFFFFFFFFu);
+
+  // Every collider box as the simulation holds it (world centre, rotation,
+  // half extents), for a debug view. Poses are those of the last step.
+  using BoxVisitor = std::function<void(const Collider& c, const Vec3& center, const Quat& rotation,
+                                        const Vec3& halfExtents)>;
+  void ForEachColliderBox(const BoxVisitor& visit);
 
   // Called by the components when they come and go or change.
   void AddBody(RigidBody& body);

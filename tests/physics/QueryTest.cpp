@@ -78,3 +78,23 @@ TEST_F(PhysicsTest, ClosestPointOnABox) {
     EXPECT_NEAR(glm::distance(p, c.expected), 0, 1e-4f) << c.what;
   }
 }
+
+TEST_F(PhysicsTest, DebugViewListsEveryBoxWhereTheSimulationHasIt) {
+  CreateFloor();
+  RigidBody& rb = CreateBox("box", Vec3(3, 2, 1), Vec3(1, 2, 4));
+  rb.SetKinematic(true);
+  SceneNode& child = scene().CreateNode("child", &rb.Node());
+  child.SetLocalPosition(Vec3(0, 5, 0));
+  child.AddComponent<BoxCollider>().SetTrigger(true);
+  int count = 0;
+  World().ForEachColliderBox([&](const Collider& c, const Vec3& center, const Quat&, const Vec3& half) {
+    ++count;
+    if (&c.Node() == &rb.Node()) {
+      EXPECT_NEAR(glm::distance(center, Vec3(3, 2, 1)), 0, 1e-5f);
+      EXPECT_NEAR(glm::distance(half, Vec3(0.5f, 1, 2)), 0, 1e-5f);
+    } else if (&c.Node() == &child) {
+      EXPECT_NEAR(glm::distance(center, Vec3(3, 7, 1)), 0, 1e-5f);
+    }
+  });
+  EXPECT_EQ(count, 3);
+}
