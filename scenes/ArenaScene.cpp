@@ -1,6 +1,407 @@
+// The game's level: a floating arena over a kill zone, the player's fighter
+// and five computer fighters, the camera rig following the player, the
+// heads-up display (level, kills, rank, money with its coin), the play
+// button and countdown, the sketch panel across the lower part of the
+// screen, the end panel with a restart button, and the editor-only save
+// button.
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "analytics/FBAnalytics.h"
+#include "analytics/GA.h"
+#include "arena/Destroyer.h"
+#include "arena/MoveToIcon.h"
+#include "arena/PlusOne.h"
+#include "armbuild/MeshCreator.h"
+#include "core/input/Input.h"
+#include "core/physics/BoxCollider.h"
+#include "core/physics/RigidBody.h"
+#include "core/render/BodyModel.h"
+#include "core/render/Camera.h"
+#include "core/render/Light.h"
+#include "core/render/MeshFilter.h"
+#include "core/render/MeshRenderer.h"
+#include "core/render/Primitives.h"
 #include "core/scene/Scene.h"
+#include "core/spline/Spline.h"
+#include "core/spline/SplineExtruder.h"
+#include "core/ui/UIButton.h"
+#include "core/ui/UIImage.h"
+#include "core/ui/UIRect.h"
+#include "core/ui/UIText.h"
+#include "fighters/AiCharacter.h"
+#include "fighters/PlayerCharacter.h"
+#include "match/UiManager.h"
+#include "presentation/BilboardCanvas.h"
+#include "presentation/CameraController.h"
+#include "sketching/UIDrawer.h"
 
 namespace {
-void BuildArena(Scene& s) { s.CreateNode("Arena"); }
-SceneRegistration reg(0, "arena", BuildArena);
+
+// --- The arena --------------------------------------------------------------
+
+constexpr float kArenaHalf = 11;     // the square floor is 22 x 22, top at y = 0
+constexpr float kKillZoneY = -30;    // far enough below for a visible fall
+constexpr float kArmScale = 0.15f;   // sketch units (1 apart) to world units
+constexpr float kMoveSpeed = 3.2f;
+constexpr float kPushForce = 900;    // one step's acceleration: ~18 units/s away and up
+
+const Rgba kPlayerColor{0.22f, 0.55f, 0.98f, 1};
+
+SceneNode& Solid(Scene& s, const char* name, SceneNode* parent, MeshPtr mesh, Rgba color, Vec3 pos, Vec3 scale) {
+  SceneNode& n = s.CreateNode(name, parent);
+  n.SetLocalPosition(pos);
+  n.SetLocalScale(scale);
+  n.AddComponent<MeshFilter>().mesh = std::move(mesh);
+  n.AddComponent<MeshRenderer>().MaterialInstance().color = color;
+  return n;
+}
+
+// A grassy slab on a tapering rock, with a few stones floating around it.
+SceneNode& BuildArena(Scene& s) {
+  SceneNode& arena = s.CreateNode("Arena");
+  BoxCollider& floor = arena.AddComponent<BoxCollider>();
+  floor.SetSize({2 * kArenaHalf, 2, 2 * kArenaHalf});
+  floor.SetCenter({0, -1, 0});
+
+  const float w = 2 * kArenaHalf;
+  Solid(s, "Grass", &arena, Primitives::Cube(), Rgba(0.47f, 0.78f, 0.38f, 1), {0, -0.2f, 0}, {w, 0.4f, w});
+  Solid(s, "GrassEdge", &arena, Primitives::Cube(), Rgba(0.38f, 0.66f, 0.31f, 1), {0, -0.55f, 0},
+        {w + 0.3f, 0.3f, w + 0.3f});
+  const Rgba rock[] = {{0.56f, 0.43f, 0.33f, 1}, {0.48f, 0.36f, 0.28f, 1}, {0.40f, 0.30f, 0.24f, 1},
+                       {0.33f, 0.25f, 0.21f, 1}};
+  for (int i = 0; i < 4; ++i) {
+    float k = 1.0f - 0.22f * float(i);
+    Solid(s, "Rock", &arena, Primitives::Cube(), rock[i], {0, -1.4f - 1.3f * float(i), 0},
+          {w * k, 1.4f, w * k});
+  }
+  Solid(s, "Tip", &arena, Primitives::Sphere(), rock[3], {0, -6.4f, 0}, {6, 4, 6});
+  const Vec3 stones[] = {{-17, -4, 6}, {16, -2, -9}, {-9, -8, -17}, {13, -7, 15}, {2, -11, 19}};
+  for (size_t i = 0; i < std::size(stones); ++i) {
+    float r = 1.2f + 0.5f * float(i % 3);
+    SceneNode& st = Solid(s, "Stone", nullptr, Primitives::Sphere(12, 8), rock[i % 4], stones[i], {r * 1.4f, r, r});
+    Solid(s, "Moss", &st, Primitives::Sphere(12, 8), Rgba(0.45f, 0.74f, 0.36f, 1), {0, 0.35f, 0}, {0.9f, 0.4f, 0.9f});
+  }
+  // Low posts at the corners so the edge reads from any angle.
+  for (int cx = -1; cx <= 1; cx += 2)
+    for (int cz = -1; cz <= 1; cz += 2)
+      Solid(s, "Post", &arena, Primitives::Cylinder(16), Rgba(0.98f, 0.84f, 0.35f, 1),
+            {cx * (kArenaHalf - 0.5f), 0.25f, cz * (kArenaHalf - 0.5f)}, {0.6f, 0.25f, 0.6f});
+  return arena;
+}
+
+// --- Fighters -----------------------------------------------------------------
+
+// The kill popup: a world-space label that faces the camera and goes within
+// 2 seconds; its first child holds the text that later kills rewrite.
+SceneNode& BuildPopup(Scene& s) {
+  SceneNode& popup = s.CreateTemplate("KillPopup");
+  popup.SetLocalScale(Vec3(0.012f));
+  popup.AddComponent<UICanvas>().worldSpace = true;
+  popup.AddComponent<PlusOne>().Direction = {0, 0.3f, 0};
+  SceneNode& label = s.CreateNode("Text", &popup);
+  label.AddComponent<UIRect>().size = {300, 140};
+  UIText& t = label.AddComponent<UIText>();
+  t.text = "+1";
+  t.fontSize = 130;
+  t.color = Rgba(1.0f, 0.86f, 0.25f, 1);
+  t.outline = true;
+  return popup;
+}
+
+// A fighter's root: body box lifted clear of the ground check, a spinning
+// first child that carries the shoulders and both arm nodes, the walking
+// body model and a name tag.
+template <class T>
+T& BuildFighter(Scene& s, const std::string& name, Vec3 pos, Rgba color, SceneNode& popup) {
+  SceneNode& root = s.CreateNode(name);
+  root.SetPosition(pos);
+  root.LookAt(Vec3(0, pos.y, 0));
+
+  SceneNode& spin = s.CreateNode("Spin", &root);
+  SceneNode& shoulders = s.CreateNode("Shoulders", &spin);
+  shoulders.SetLocalPosition({0, 2.0f, 0});
+  SceneNode& arm1 = s.CreateNode("Arm1", &shoulders);
+  arm1.SetLocalPosition({-0.45f, 0, 0});
+  arm1.SetLocalEulerAngles({0, 180, 0});  // the stroke runs outward to the left
+  arm1.SetLocalScale(Vec3(kArmScale));
+  SceneNode& arm2 = s.CreateNode("Arm2", &shoulders);
+  arm2.SetLocalPosition({0.45f, 0, 0});
+  arm2.SetLocalScale(Vec3(kArmScale));
+
+  SceneNode& model = BodyModel::Build(s, &root, color);
+  model.SetLocalPosition({0, 0.7f, 0});
+
+  SceneNode& tag = s.CreateNode("NameTag", &root);
+  tag.SetLocalPosition({0, 3.6f, 0});
+  tag.SetLocalScale(Vec3(0.008f));
+  tag.AddComponent<UICanvas>().worldSpace = true;
+  tag.AddComponent<BilboardCanvas>();
+  tag.AddComponent<UIRect>().size = {420, 110};
+  UIText& label = tag.AddComponent<UIText>();
+  label.fontSize = 90;
+  label.outline = true;
+
+  RigidBody& body = root.AddComponent<RigidBody>();
+  body.SetConstraints(FreezeRotation);
+  BoxCollider& box = root.AddComponent<BoxCollider>();
+  box.SetCenter({0, 1.65f, 0});
+  box.SetSize({1.1f, 1.9f, 1.1f});
+
+  T& ch = root.AddComponent<T>();
+  ch.nameText = &label;
+  ch.arm1 = &arm1;
+  ch.arm2 = &arm2;
+  ch.AreaCenter = Vec3(0);
+  ch.moveSpeed = kMoveSpeed;
+  ch.pushForce = kPushForce;
+  ch.plusOne = &popup;
+  ch.color = color;
+  return ch;
+}
+
+// The arm builder works far below, out of sight.
+void BuildArmBuilder(Scene& s) {
+  SceneNode& workshop = s.CreateNode("Workshop");
+  workshop.SetPosition({0, -1000, 0});
+  SceneNode& builderNode = s.CreateNode("ArmBuilder", &workshop);
+  builderNode.AddComponent<MeshFilter>();
+  builderNode.AddComponent<MeshRenderer>().material = MakeMaterial(Rgba(1, 1, 1, 1), "arm");
+  Spline& curve = builderNode.AddComponent<Spline>();
+  SplineExtruder& extruder = builderNode.AddComponent<SplineExtruder>();
+  extruder.spline = &curve;
+  MeshCreator& creator = s.CreateNode("MeshCreator").AddComponent<MeshCreator>();
+  creator.spline = &curve;
+  creator.splineMesh = &extruder;
+  creator.size = 3;
+}
+
+// The coin of a burst: a gold disc that rests, then flies to the money icon.
+SceneNode& BuildCoin(Scene& s) {
+  SceneNode& coin = s.CreateTemplate("Coin");
+  coin.SetLocalScale({1.1f, 1.1f, 0.3f});
+  coin.AddComponent<MeshFilter>().mesh = Primitives::Sphere(16, 10);
+  coin.AddComponent<MeshRenderer>().MaterialInstance().color = Rgba(1.0f, 0.82f, 0.2f, 1);
+  RigidBody& body = coin.AddComponent<RigidBody>();
+  body.SetUseGravity(false);
+  body.SetMass(0.1f);
+  coin.AddComponent<MoveToIcon>().targetScale = Vec3(0.12f, 0.12f, 0.04f);
+  return coin;
+}
+
+// --- User interface -------------------------------------------------------------
+
+struct Layout {
+  Vec2 screen;
+  float u;  // pixels per reference unit (1080 across the short side)
+  Vec3 At(float fx, float fy) const { return Vec3(screen.x * fx, screen.y * fy, 0); }
+};
+
+SceneNode& UiNode(Scene& s, const char* name, SceneNode* parent, Vec3 pos, Vec2 size) {
+  SceneNode& n = s.CreateNode(name, parent);
+  n.SetPosition(pos);
+  n.AddComponent<UIRect>().size = size;
+  return n;
+}
+
+UIText& Label(Scene& s, const char* name, SceneNode* parent, Vec3 pos, Vec2 size, const char* text, float fontSize) {
+  UIText& t = UiNode(s, name, parent, pos, size).AddComponent<UIText>();
+  t.text = text;
+  t.fontSize = fontSize;
+  t.outline = true;
+  return t;
+}
+
+UIImage& Card(SceneNode& n, Rgba top, Rgba bottom, float radius, float u) {
+  UIImage& img = n.AddComponent<UIImage>();
+  img.shape = UIImage::Shape::RoundedRect;
+  img.cornerRadius = radius;
+  img.color = top;
+  img.bottomColor = bottom;
+  img.borderWidth = 5 * u;
+  img.borderColor = Rgba(1, 1, 1, 0.9f);
+  return img;
+}
+
+// A rounded button with its label; `onClick` bound in the scene.
+SceneNode& Button(Scene& s, const char* name, SceneNode* parent, Vec3 pos, Vec2 size, const char* text, Rgba top,
+                  Rgba bottom, float u) {
+  SceneNode& b = UiNode(s, name, parent, pos, size);
+  Card(b, top, bottom, size.y * 0.5f, u);
+  b.AddComponent<UIButton>();
+  UIText& t = Label(s, "Label", &b, pos, size, text, size.y * 0.5f);
+  t.outlineColor = Rgba(bottom.r * 0.5f, bottom.g * 0.5f, bottom.b * 0.5f, 1);
+  return b;
+}
+
+void Build(Scene& s) {
+  const Input* in = Input::Current();
+  Layout L;
+  L.screen = in ? in->ScreenSize() : Vec2(1280, 720);
+  L.screen = glm::max(L.screen, Vec2(64));
+  L.u = std::min(L.screen.x, L.screen.y) / 1080.0f;
+  const float u = L.u;
+
+  // Services that outlive the scene (the first load keeps them; later
+  // loads' copies remove themselves).
+  s.CreateNode("Analytics").AddComponent<GA>();
+  s.CreateNode("AppEvents").AddComponent<FBAnalytics>();
+
+  SceneNode& sun = s.CreateNode("Sun");
+  sun.SetRotation(math::LookRotation(Vec3(0.35f, -1.0f, 0.55f)));
+  sun.AddComponent<Light>();
+
+  SceneNode& arena = BuildArena(s);
+  SceneNode& killZone = s.CreateNode("KillZone");
+  killZone.SetPosition({0, kKillZoneY, 0});
+  killZone.AddComponent<BoxCollider>().SetSize({600, 4, 600});
+  Destroyer& destroyer = killZone.AddComponent<Destroyer>();
+  destroyer.moneyPrefab = &BuildCoin(s);
+
+  BuildArmBuilder(s);
+  SceneNode& popup = BuildPopup(s);
+
+  // The player at the near edge, the computer fighters around the far side.
+  PlayerCharacter& player = BuildFighter<PlayerCharacter>(s, "You", {0, 0, -7.5f}, kPlayerColor, popup);
+  const int kAis = 5;
+  for (int i = 0; i < kAis; ++i) {
+    float a = math::kPi * (0.15f + 0.7f * float(i) / float(kAis - 1));  // a fan across the far half
+    Vec3 p(std::cos(a) * 8.0f, 0, std::sin(a) * 8.0f);
+    BuildFighter<AiCharacter>(s, "Fighter", p, Rgba(1), popup);  // colour and name drawn at start
+  }
+
+  // The camera rig: high behind the player, looking down over the arena.
+  SceneNode& camNode = s.CreateNode("Main Camera");
+  camNode.SetTag("MainCamera");
+  camNode.SetEulerAngles({56, 0, 0});
+  camNode.SetPosition({0, 16, -22});
+  Camera& cam = camNode.AddComponent<Camera>();
+  cam.fieldOfView = L.screen.y > L.screen.x ? 62 : 48;
+  cam.vignette = 0.18f;
+  cam.background = Rgba(0.55f, 0.80f, 0.98f, 1);
+  CameraController& rig = camNode.AddComponent<CameraController>();
+  rig.center = &arena;
+  rig.maxDist = 60;
+  rig.offSet = {0, 0, 5};
+  rig.Target = &player.Node();
+  rig.minZoom = 36;
+  rig.maxZoom = 50;
+  rig.desmoothFactor = 3;
+  rig.smoothPosition = true;
+  rig.smoothRotation = true;
+
+  // --- Heads-up display ---
+  SceneNode& hud = s.CreateNode("HUD");
+  const float top = L.screen.y - 90 * u;
+  UIText& levelText = Label(s, "Level", &hud, L.At(0.5f, 0) + Vec3(0, top, 0), {500 * u, 90 * u}, "LEVEL", 78 * u);
+  levelText.shadow = true;
+
+  SceneNode& killCard = UiNode(s, "KillsCard", &hud, Vec3(170 * u, top - 90 * u, 0), {290 * u, 90 * u});
+  Card(killCard, Rgba(0.95f, 0.36f, 0.36f, 0.95f), Rgba(0.80f, 0.22f, 0.26f, 0.95f), 45 * u, u);
+  UIText& killText = Label(s, "Kills", &killCard, killCard.Position(), {290 * u, 90 * u}, "KILLS 0", 54 * u);
+
+  SceneNode& rankCard = UiNode(s, "RankCard", &hud, Vec3(170 * u, top - 195 * u, 0), {290 * u, 90 * u});
+  Card(rankCard, Rgba(0.40f, 0.50f, 0.98f, 0.95f), Rgba(0.28f, 0.36f, 0.85f, 0.95f), 45 * u, u);
+  UIText& rankText = Label(s, "Rank", &rankCard, rankCard.Position(), {290 * u, 90 * u}, "RANK -", 54 * u);
+
+  SceneNode& moneyCard =
+      UiNode(s, "MoneyCard", &hud, Vec3(L.screen.x - 170 * u, top - 90 * u, 0), {290 * u, 90 * u});
+  Card(moneyCard, Rgba(0.20f, 0.22f, 0.32f, 0.85f), Rgba(0.12f, 0.13f, 0.22f, 0.85f), 45 * u, u);
+  // The coin icon is the parent of the money text: coins fly to it.
+  SceneNode& coinIcon = UiNode(s, "CoinIcon", &moneyCard, moneyCard.Position() + Vec3(-95 * u, 0, 0), {70 * u, 70 * u});
+  UIImage& coinImg = coinIcon.AddComponent<UIImage>();
+  coinImg.shape = UIImage::Shape::Circle;
+  coinImg.color = Rgba(1.0f, 0.84f, 0.24f, 1);
+  coinImg.borderWidth = 7 * u;
+  coinImg.borderColor = Rgba(0.86f, 0.55f, 0.10f, 1);
+  UIText& noteText =
+      Label(s, "Money", &coinIcon, moneyCard.Position() + Vec3(35 * u, 0, 0), {170 * u, 90 * u}, "0", 58 * u);
+  noteText.align = UIText::Align::Left;
+
+  // --- The sketch panel across the lower part of the screen ---
+  SceneNode& line = s.CreateTemplate("Line");
+  line.AddComponent<UIRect>();
+  line.AddComponent<UIImage>().raycastTarget = false;
+  const Vec2 panelSize(L.screen.x * 0.92f, L.screen.y * 0.30f);
+  SceneNode& panelNode = UiNode(s, "SketchPanel", nullptr, Vec3(L.screen.x / 2, L.screen.y * 0.03f + panelSize.y / 2, 0),
+                                panelSize);
+  Card(panelNode, Rgba(1, 1, 1, 0.50f), Rgba(0.92f, 0.95f, 1, 0.42f), 34 * u, u);
+  UIDrawer& drawer = panelNode.AddComponent<UIDrawer>();
+  const float step = std::max(6.0f, L.screen.y * 0.0104f);
+  drawer.drawDistanceTreshold = step;
+  drawer.width = std::max(4.0f, 12 * u);
+  drawer.scaleFactor = 1 / step;  // consecutive points one sketch unit apart
+  drawer.linePrefab = &line;
+  drawer.lineColor = Rgba(0.10f, 0.13f, 0.30f, 1);
+  drawer.particleLimit = 120;
+  drawer.ClearAtStart = true;
+  drawer.ClearAtEnd = true;
+  UIText& hint = Label(s, "Hint", nullptr, panelNode.Position() + Vec3(0, panelSize.y / 2 + 40 * u, 0),
+                       {panelSize.x, 70 * u}, "DRAW YOUR ARMS", 46 * u);
+  hint.color = Rgba(1, 1, 1, 0.95f);
+
+  // --- Countdown and play button ---
+  UIText& countdown = Label(s, "Countdown", nullptr, L.At(0.5f, 0.62f), {900 * u, 260 * u}, "", 210 * u);
+  countdown.color = Rgba(1.0f, 0.88f, 0.30f, 1);
+  countdown.shadow = true;
+  SceneNode& play = Button(s, "PlayButton", nullptr, L.At(0.5f, 0.58f), {460 * u, 170 * u}, "PLAY",
+                           Rgba(0.34f, 0.84f, 0.42f, 1), Rgba(0.18f, 0.64f, 0.30f, 1), u);
+
+  // The designer's button that appends the last stroke to the library.
+  SceneNode& save = Button(s, "SaveButton", nullptr, Vec3(L.screen.x - 150 * u, top - 200 * u, 0), {240 * u, 90 * u},
+                           "SAVE", Rgba(0.98f, 0.62f, 0.22f, 1), Rgba(0.85f, 0.45f, 0.12f, 1), u);
+  save.GetComponent<UIButton>()->onClick = [] {
+    if (UIDrawer* p = UIDrawer::uiDrawer.Get()) p->SaveDrawn();
+  };
+
+  // --- End panel: covers the screen, shows the final kills and rank ---
+  SceneNode& endPanel = UiNode(s, "EndPanel", nullptr, L.At(0.5f, 0.5f), L.screen);
+  UIImage& shade = endPanel.AddComponent<UIImage>();
+  shade.color = Rgba(0.05f, 0.07f, 0.16f, 0.55f);  // also keeps touches off the panel below
+  SceneNode& endCard = UiNode(s, "EndCard", &endPanel, L.At(0.5f, 0.52f), {760 * u, 820 * u});
+  Card(endCard, Rgba(1, 1, 1, 0.97f), Rgba(0.88f, 0.92f, 1, 0.97f), 60 * u, u);
+  UIText& endTitle = Label(s, "Title", &endCard, L.At(0.5f, 0.52f) + Vec3(0, 300 * u, 0), {700 * u, 120 * u},
+                           "ROUND OVER", 96 * u);
+  endTitle.color = Rgba(0.20f, 0.30f, 0.80f, 1);
+  endTitle.outline = false;
+  const Rgba ink(0.12f, 0.14f, 0.30f, 1);
+  UIText& finalKills = Label(s, "FinalKills", &endCard, L.At(0.5f, 0.52f) + Vec3(-170 * u, 70 * u, 0),
+                             {320 * u, 260 * u}, "KILL\n0", 84 * u);
+  finalKills.color = ink;
+  finalKills.outline = false;
+  UIText& finalRank = Label(s, "FinalRank", &endCard, L.At(0.5f, 0.52f) + Vec3(170 * u, 70 * u, 0),
+                            {320 * u, 260 * u}, "RANK\n0", 84 * u);
+  finalRank.color = ink;
+  finalRank.outline = false;
+  SceneNode& restart = Button(s, "RestartButton", &endCard, L.At(0.5f, 0.52f) + Vec3(0, -260 * u, 0),
+                              {460 * u, 150 * u}, "RESTART", Rgba(0.98f, 0.62f, 0.22f, 1),
+                              Rgba(0.88f, 0.42f, 0.12f, 1), u);
+  endPanel.SetActive(false);
+
+  // --- The match controller ---
+  UiManager& ui = hud.AddComponent<UiManager>();
+  ui.KillText = &killText;
+  ui.RankText = &rankText;
+  ui.NoteText = &noteText;
+  ui.CountdownText = &countdown;
+  ui.levelText = &levelText;
+  ui.SetFinalTexts(&finalKills, &finalRank);
+  ui.drawPanel = &drawer;
+  ui.saveButon = &save;
+  ui.playButton = &play;
+  ui.GameOverPanel = &endPanel;
+  ui.player = &player;
+  Ref<UiManager> match(&ui);
+  play.GetComponent<UIButton>()->onClick = [match] {
+    if (match) match->StartGame();
+  };
+  restart.GetComponent<UIButton>()->onClick = [match] {
+    if (match) match->Restart();
+  };
+}
+
+SceneRegistration reg(0, "arena", Build);
+
 }  // namespace
