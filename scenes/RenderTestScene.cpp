@@ -41,7 +41,7 @@ SceneNode& UiNode(Scene& s, const char* name, SceneNode& parent, Vec2 pos, Vec2 
 void Build(Scene& s) {
   SceneNode& camNode = s.CreateNode("Main Camera");
   camNode.SetTag("MainCamera");
-  camNode.SetPosition({0, 2, -6});
+  camNode.SetPosition({0, 2.4f, -8});
   camNode.LookAt({0, 0, 0});
   Camera& cam = camNode.AddComponent<Camera>();
   cam.vignette = 0.25f;
@@ -69,7 +69,7 @@ void Build(Scene& s) {
 
   // A walking body behind the cube.
   SceneNode& body = BodyModel::Build(s, nullptr, Rgba(0.55f, 0.45f, 0.9f, 1));
-  body.SetPosition({1.0f, -1.0f, 2.2f});
+  body.SetPosition({1.3f, -1.0f, 1.9f});
   body.SetEulerAngles({0, 200, 0});
   body.GetComponent<Animator>()->SetFloat("MoveSpeed", 1);
 
