@@ -10,7 +10,8 @@ class RigidBody;
 class Collider : public Component {
  public:
   bool IsTrigger() const { return isTrigger_; }
-  // Switching between solid and trigger takes effect at once.
+  // Switching between solid and trigger takes effect at once: the next
+  // step or query sees it.
   void SetTrigger(bool on);
 
   // The rigid body this collider belongs to, or nullptr when static.
