@@ -46,7 +46,7 @@ constexpr float kArenaHalf = 11;     // the square floor is 22 x 22, top at y = 
 constexpr float kKillZoneY = -30;    // far enough below for a visible fall
 constexpr float kArmScale = 0.15f;   // sketch units (1 apart) to world units
 constexpr float kMoveSpeed = 3.2f;
-constexpr float kPushForce = 900;    // one step's acceleration: ~18 units/s away and up
+constexpr float kPushForce = 650;    // one step's acceleration: 13 units/s away and up
 
 const Rgba kPlayerColor{0.22f, 0.55f, 0.98f, 1};
 
