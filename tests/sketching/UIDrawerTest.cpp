@@ -516,4 +516,36 @@ TEST_F(UIDrawerTest, RandomSketchIsACopyOfAnEntry) {
   EXPECT_EQ(d.shapeList()->front(), (Sketch{{1, 2}, {3, 4}}));
 }
 
+class PackagedLibraryTest : public UIDrawerTest {
+ protected:
+  void SetUp() override {
+    packaged = true;
+    UIDrawerTest::SetUp();
+  }
+};
+
+TEST_F(PackagedLibraryTest, LoadsTheGamesLibrary) {
+  Log::Capture log;
+  UIDrawer& d = MakePanel();
+  int count = -1;
+  size_t at = 0, finished = 0;
+  for (size_t i = 0; i < log.Lines().size(); ++i) {
+    const std::string& t = log.Lines()[i].text;
+    const std::string tail = " loaded shape";
+    if (t.size() > tail.size() && t.compare(t.size() - tail.size(), tail.size(), tail) == 0) {
+      count = std::stoi(t.substr(0, t.size() - tail.size()));
+      at = i;
+    }
+    if (t == "load finished") finished = i;
+  }
+  EXPECT_GE(count, 16);
+  EXPECT_GT(finished, at);
+  ASSERT_TRUE(d.shapeList().has_value());
+  EXPECT_EQ(d.shapeList()->size(), size_t(count));
+  for (const Sketch& s : *d.shapeList()) {
+    EXPECT_FALSE(s.empty());
+    for (Vec2 p : s) EXPECT_TRUE(math::IsFinite(p));
+  }
+}
+
 }  // namespace
