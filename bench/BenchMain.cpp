@@ -1,4 +1,0 @@
-// The benchmark program: every bench/*.cpp registers its benchmarks.
-#include <benchmark/benchmark.h>
-
-BENCHMARK_MAIN();
