@@ -13,10 +13,11 @@ using namespace nrbf;
 // What an object id names.
 enum Kind : uint8_t { kNone = 0, kOuter = 3, kMid = 2, kRun = 1 };
 
-struct Obj {
-  Kind kind = kNone;
-  uint32_t index = 0;  // into outers_ / mids / runs
-};
+// An object table entry: the kind in the top two bits, the index into
+// outers_ / mids / runs below. 0 is a free id.
+using Obj = uint32_t;
+inline constexpr uint32_t kIndexMask = 0x3fffffff;
+inline Kind KindOf(Obj o) { return Kind(o >> 30); }
 
 // A jagged array still receiving its elements.
 struct Open {
@@ -36,10 +37,19 @@ class NrbfReader::Parser {
     NrbfReadResult r;
     if (Parse() && Resolve()) {
       r.value = std::move(out_);
-    } else {
-      r.error = std::move(error_);
-      r.offset = errorAt_;
+      return r;
     }
+    if (badSlot_ != kNoSlot) {
+      // A reference that does not resolve: find where it was read by
+      // reading the stream again (it parsed once, so it parses again).
+      Parser again(std::span<const uint8_t>(p_, size_));
+      again.locateKind_ = badKind_;
+      again.locate_ = badSlot_;
+      again.Parse();
+      errorAt_ = again.locatedAt_;
+    }
+    r.error = std::move(error_);
+    r.offset = errorAt_;
     return r;
   }
 
@@ -52,12 +62,20 @@ class NrbfReader::Parser {
 
   int32_t rootId_ = 0;
   std::vector<Obj> objs_;  // by id
-  // Elements of every float[][][] (ids, 0 = null) and where each was read.
+  // Elements of every float[][][] (ids, 0 = null).
   std::vector<int32_t> outerSlots_;
-  std::vector<uint32_t> outerAt_;
   std::vector<FloatJagged3::Range> outers_;
-  // Elements of every float[][], resolved in place into float run indices.
-  std::vector<uint32_t> innerAt_;
+  // The elements of every float[][] go to out_.inner_ as ids, resolved in
+  // place into float run indices after the end record.
+
+  // A reference that did not resolve (slot number and container), and on
+  // the second reading, the byte where that slot was read.
+  static constexpr size_t kNoSlot = SIZE_MAX;
+  size_t badSlot_ = kNoSlot;
+  Kind badKind_ = kNone;
+  size_t locate_ = kNoSlot;
+  Kind locateKind_ = kNone;
+  size_t locatedAt_ = 0;
   size_t slotBudget_ = 0;  // element slots the stream may still declare
   Open stack_[2];
   int depth_ = 0;
@@ -102,12 +120,16 @@ class NrbfReader::Parser {
 
   // Registers object `id` (read at `at`) as `kind` number `index`.
   bool Define(int32_t id, size_t at, Kind kind, uint32_t index) {
+    if (id > 0 && size_t(id) < objs_.size() && objs_[size_t(id)] == 0) {
+      objs_[size_t(id)] = (uint32_t(kind) << 30) | index;
+      return true;
+    }
     if (id <= 0) return Fail(at, "bad object id " + std::to_string(id));
     // Ids of a real stream never exceed the number of its records.
     if (size_t(id) > size_) return Fail(at, "object id " + std::to_string(id) + " out of range");
     if (size_t(id) >= objs_.size()) objs_.resize(std::min(size_ + 1, std::max(size_t(id) + 1, objs_.size() * 2)));
-    if (objs_[size_t(id)].kind != kNone) return Fail(at, "object id " + std::to_string(id) + " used twice");
-    objs_[size_t(id)] = {kind, index};
+    if (objs_[size_t(id)] != 0) return Fail(at, "object id " + std::to_string(id) + " used twice");
+    objs_[size_t(id)] = (uint32_t(kind) << 30) | index;
     return true;
   }
 
@@ -205,13 +227,9 @@ class NrbfReader::Parser {
   }
 
   void Slot(Kind container, int32_t id, size_t at) {
-    if (container == kOuter) {
-      outerSlots_.push_back(id);
-      outerAt_.push_back(uint32_t(at));
-    } else {
-      out_.inner_.push_back(id);
-      innerAt_.push_back(uint32_t(at));
-    }
+    std::vector<int32_t>& slots = container == kOuter ? outerSlots_ : out_.inner_;
+    if (slots.size() == locate_ && container == locateKind_) locatedAt_ = at;
+    slots.push_back(id);
   }
 
   // One element record of the innermost open array.
@@ -287,17 +305,81 @@ class NrbfReader::Parser {
     return Fail(at, std::string("unexpected ") + name + " record " + where + ": not a float[][][]");
   }
 
+  // Counts what the stream holds with a quick walk over its records and
+  // reserves exactly that, so the real reading never reallocates. The walk
+  // stops at anything odd (the reading then reports it), and every count
+  // is bounded by the bytes it was read from.
+  void ReserveFromScan() {
+    size_t pos = 17, floats = 0, runs = 0, slots = 0, arrays = 0;
+    const uint8_t* p = p_;
+    auto i32 = [&](size_t at) {
+      uint32_t u;
+      std::memcpy(&u, p + at, 4);
+      if constexpr (std::endian::native != std::endian::little) u = Swap(u);
+      return int32_t(u);
+    };
+    while (pos < size_) {
+      uint8_t type = p[pos];
+      if (type == kMemberReference) {
+        pos += 5;
+        ++slots;
+      } else if (type == kArraySinglePrimitive) {
+        if (size_ - pos < 10) break;
+        int32_t n = i32(pos + 5);
+        if (n < 0 || size_t(n) > (size_ - pos - 10) / 4) break;
+        pos += 10 + size_t(n) * 4;
+        floats += size_t(n);
+        ++runs;
+        ++slots;
+      } else if (type == kBinaryArray) {
+        if (size_ - pos < 16) break;
+        uint8_t element = p[pos + 14];
+        pos += 16;
+        if (element == kTypeSystemClass) {
+          if (size_ - pos < 1 || p[pos - 1] >= 0x80) break;
+          pos += p[pos - 1];
+        }
+        ++arrays;
+      } else if (type == kObjectNull) {
+        pos += 1;
+        ++slots;
+      } else {
+        break;
+      }
+    }
+    out_.floats_.reserve(floats);
+    out_.runs_.reserve(runs);
+    out_.inner_.reserve(slots);
+    out_.mids_.reserve(arrays);
+    objs_.reserve(std::min(size_ + 1, runs + arrays + 2));
+  }
+
   bool Parse() {
     slotBudget_ = size_;
-    // Typical sizes for sketch libraries; never more than the input holds.
-    out_.floats_.reserve(size_ / 4);
-    out_.inner_.reserve(size_ / 24);
-    innerAt_.reserve(size_ / 24);
-    out_.runs_.reserve(size_ / 24);
+    ReserveFromScan();
+    if (size_ > kIndexMask) return Fail(0, "stream too large for a sketch library");
     if (!Header()) return false;
     for (;;) {
       if (Left() == 0) return Cut(depth_ ? "array elements" : "the next record");
       if (depth_ > 0) {
+        // The common case: a run of references to arrays.
+        Open& top = stack_[depth_ - 1];
+        if (p_[pos_] == kMemberReference) {
+          while (top.remaining > 0 && Left() >= 5 && p_[pos_] == kMemberReference) {
+            uint32_t u;
+            std::memcpy(&u, p_ + pos_ + 1, 4);
+            if constexpr (std::endian::native != std::endian::little) u = Swap(u);
+            if (int32_t(u) <= 0) break;
+            Slot(top.kind, int32_t(u), pos_);
+            pos_ += 5;
+            --top.remaining;
+          }
+          if (top.remaining == 0) {
+            --depth_;
+            continue;
+          }
+          if (Left() == 0) continue;
+        }
         if (!Element()) return false;
         continue;
       }
@@ -326,48 +408,40 @@ class NrbfReader::Parser {
     }
   }
 
-  const Obj* Lookup(int32_t id) const {
-    if (size_t(id) >= objs_.size() || objs_[size_t(id)].kind == kNone) return nullptr;
-    return &objs_[size_t(id)];
-  }
+  Obj Lookup(int32_t id) const { return size_t(id) < objs_.size() ? objs_[size_t(id)] : 0; }
 
-  // Turns ids into indices and checks every reference names an array of
-  // the kind its container holds.
-  bool ResolveSlot(int32_t& slot, size_t at, Kind want) {
-    if (slot == 0) {
-      slot = -1;
-      return true;
-    }
-    const Obj* o = Lookup(slot);
-    if (!o) return Fail(at, "reference to object " + std::to_string(slot) + ", which the stream does not hold");
-    if (o->kind != want)
-      return Fail(at, "reference to object " + std::to_string(slot) +
-                          (want == kMid ? ", which is not a float[][]" : ", which is not a float array"));
-    slot = int32_t(o->index);
-    return true;
-  }
-
-  bool Resolve() {
-    const Obj* root = Lookup(rootId_);
-    if (!root) return Fail(1, "root object " + std::to_string(rootId_) + " is missing");
-    if (root->kind != kOuter) return Fail(1, "the root object is not a float[][][]");
-    for (size_t k = 0; k < outerSlots_.size(); ++k)
-      if (!ResolveSlot(outerSlots_[k], outerAt_[k], kMid)) return false;
-    auto& inner = out_.inner_;
-    for (size_t k = 0; k < inner.size(); ++k) {
-      int32_t& s = inner[k];
+  // Turns the ids of one container's slots into indices, checking that
+  // every reference names an array of the kind the container holds.
+  bool ResolveSlots(std::vector<int32_t>& slots, Kind container) {
+    const Kind want = container == kOuter ? kMid : kRun;
+    const Obj* objs = objs_.data();
+    const size_t n = objs_.size();
+    for (size_t k = 0; k < slots.size(); ++k) {
+      int32_t& s = slots[k];
       if (s == 0) {
         s = -1;
         continue;
       }
-      // The common case, inline: an id naming a float array.
-      if (size_t(s) < objs_.size() && objs_[size_t(s)].kind == kRun) {
-        s = int32_t(objs_[size_t(s)].index);
+      Obj o = size_t(s) < n ? objs[size_t(s)] : 0;
+      if (KindOf(o) == want) {
+        s = int32_t(o & kIndexMask);
         continue;
       }
-      if (!ResolveSlot(s, innerAt_[k], kRun)) return false;
+      badSlot_ = k;
+      badKind_ = container;
+      if (o == 0) return Fail(0, "reference to object " + std::to_string(s) + ", which the stream does not hold");
+      return Fail(0, "reference to object " + std::to_string(s) +
+                         (want == kMid ? ", which is not a float[][]" : ", which is not a float array"));
     }
-    const auto& r = outers_[root->index];
+    return true;
+  }
+
+  bool Resolve() {
+    Obj root = Lookup(rootId_);
+    if (root == 0) return Fail(1, "root object " + std::to_string(rootId_) + " is missing");
+    if (KindOf(root) != kOuter) return Fail(1, "the root object is not a float[][][]");
+    if (!ResolveSlots(outerSlots_, kOuter) || !ResolveSlots(out_.inner_, kMid)) return false;
+    const auto& r = outers_[root & kIndexMask];
     out_.outer_.assign(outerSlots_.begin() + r.begin, outerSlots_.begin() + r.end);
     return true;
   }
