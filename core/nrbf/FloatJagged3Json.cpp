@@ -1,9 +1,10 @@
 #include "core/nrbf/FloatJagged3Json.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <vector>
+
+#include "core/math/FloatText.h"
 
 namespace {
 
@@ -13,9 +14,7 @@ void AppendFloat(std::string& s, float f) {
   } else if (std::isinf(f)) {
     s += f < 0 ? "-Infinity" : "Infinity";
   } else {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, f);
-    s.append(buf, r.ptr);
+    s += ShortestFloat(f);
   }
 }
 
@@ -143,16 +142,9 @@ class JsonParser {
       if (k < n && (t_[k] == '+' || t_[k] == '-')) ++k;
       if (!digits()) return Fail("expected digits in the exponent"), false;
     }
-    auto r = std::from_chars(t_.data() + i_, t_.data() + k, f);
-    if (r.ec == std::errc::result_out_of_range) {
-      // Tiny values round to zero like any float parse; huge ones do not fit.
-      double d = 0;
-      std::from_chars(t_.data() + i_, t_.data() + k, d);
-      if (std::fabs(d) >= 1) return Fail("number too large for a 32-bit float"), false;
-      f = std::signbit(d) ? -0.0f : 0.0f;
-    } else if (r.ec != std::errc() || r.ptr != t_.data() + k) {
-      return Fail("bad number"), false;
-    }
+    // The text is a well-formed number by now: tiny values round towards
+    // zero like any float parse; the only refusal left is a huge value.
+    if (!ParseFloat(t_.substr(i_, k - i_), f)) return Fail("number too large for a 32-bit float"), false;
     i_ = k;
     return true;
   }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "core/math/BitCast.h"
 #include "core/nrbf/NrbfRecords.h"
 
 namespace {
@@ -36,7 +37,7 @@ class Out {
       if (n) std::memcpy(b_.data() + at, f, n * 4);
     } else {
       for (size_t i = 0; i < n; ++i) {
-        uint32_t u = std::bit_cast<uint32_t>(f[i]);
+        uint32_t u = BitCast<uint32_t>(f[i]);
         for (int k = 0; k < 4; ++k) b_[at + i * 4 + size_t(k)] = uint8_t(u >> (8 * k));
       }
     }
