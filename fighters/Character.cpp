@@ -228,7 +228,7 @@ void Character::Grow() {
   Node().SetLocalScale(Vec3(x + 0.25f));
   if (RigidBody* body = Node().GetComponent<RigidBody>()) {
     body->SetMass(body->Mass() + 1.0f);
-  } else {
+  } else if (!Node().IsDestroying()) {  // a dying fighter's body is already gone
     Log::Warning("A fighter without a rigid body cannot gain mass: " + Node().Name());
   }
 
