@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "core/platform/Log.h"
@@ -18,33 +19,37 @@ bool Usable(const Vec3& v) {
          std::fabs(v.z) <= kMaxCoordinate;
 }
 
-// Catmull-Rom between p1 and p2 with centripetal knots (Barry-Goldman).
-// Every knot interval is positive: neighbouring points are distinct.
+// Catmull-Rom between p1 and p2 with centripetal knots, in its cubic
+// (Hermite) form: the same curve as the Barry-Goldman pyramid, evaluated
+// with three multiply-adds per axis. Every knot interval is positive:
+// neighbouring points are distinct.
 struct Span {
-  Vec3 p0, p1, p2, p3;
-  float t0, t1, t2, t3;
+  Vec3 a, b, c, d;  // p(u) = ((a u + b) u + c) u + d, u in 0..1
 
-  Span(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d) : p0(a), p1(b), p2(c), p3(d) {
-    t0 = 0;
-    t1 = t0 + Knot(p0, p1);
-    t2 = t1 + Knot(p1, p2);
-    t3 = t2 + Knot(p2, p3);
+  Span(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3) {
+    const float d01 = Knot(p0, p1), d12 = Knot(p1, p2), d23 = Knot(p2, p3);
+    // Tangents at p1 and p2 in knot time, scaled to the unit parameter.
+    const Vec3 m1 = ((p1 - p0) / d01 - (p2 - p0) / (d01 + d12) + (p2 - p1) / d12) * d12;
+    const Vec3 m2 = ((p2 - p1) / d12 - (p3 - p1) / (d12 + d23) + (p3 - p2) / d23) * d12;
+    a = 2.0f * (p1 - p2) + m1 + m2;
+    b = 3.0f * (p2 - p1) - 2.0f * m1 - m2;
+    c = m1;
+    d = p1;
   }
   static float Knot(const Vec3& a, const Vec3& b) {
     // Square root of the distance, floored so a pathological input can
     // never divide by zero.
     return std::max(std::sqrt(glm::length(b - a)), 1e-6f);
   }
-  Vec3 At(float u) const {
-    const float t = t1 + (t2 - t1) * u;
-    const Vec3 a1 = ((t1 - t) * p0 + (t - t0) * p1) / (t1 - t0);
-    const Vec3 a2 = ((t2 - t) * p1 + (t - t1) * p2) / (t2 - t1);
-    const Vec3 a3 = ((t3 - t) * p2 + (t - t2) * p3) / (t3 - t2);
-    const Vec3 b1 = ((t2 - t) * a1 + (t - t0) * a2) / (t2 - t0);
-    const Vec3 b2 = ((t3 - t) * a2 + (t - t1) * a3) / (t3 - t1);
-    return ((t2 - t) * b1 + (t - t1) * b2) / (t2 - t1);
-  }
+  Vec3 At(float u) const { return ((a * u + b) * u + c) * u + d; }
 };
+
+// Unit vector of v, or zero when it has no usable length.
+inline Vec3 Unit(const Vec3& v) {
+  const float l2 = glm::dot(v, v);
+  if (!(l2 > 1e-24f) || !(l2 < std::numeric_limits<float>::max())) return Vec3(0);
+  return v * (1.0f / std::sqrt(l2));
+}
 
 // A unit vector perpendicular to v (v unit length).
 Vec3 AnyPerpendicular(const Vec3& v) {
@@ -120,32 +125,34 @@ void Spline::SampleInto(int perSegment, std::vector<Sample>& out) const {
   if (distinct_.empty()) return;
   perSegment = std::max(perSegment, 1);
   const size_t spans = SpanCount();
-  out.reserve(spans * size_t(perSegment) + 1);
+  // Written in place, field by field: building whole samples on the side
+  // and copying them in costs more than the curve itself.
+  out.resize(spans * size_t(perSegment) + 1);
 
   auto P = [&](size_t i) -> const SplinePoint& { return points_[distinct_[i]]; };
   const size_t k = distinct_.size();
+  const float step = 1.0f / float(perSegment);
+  size_t o = 0;
   for (size_t s = 0; s < spans; ++s) {
     const SplinePoint& a = P(s);
     const SplinePoint& b = P(s + 1);
     const Vec3 p0 = s > 0 ? P(s - 1).position : a.position * 2.0f - b.position;
     const Vec3 p3 = s + 2 < k ? P(s + 2).position : b.position * 2.0f - a.position;
     const Span span(p0, a.position, b.position, p3);
-    for (int j = 0; j < perSegment; ++j) {
-      const float u = float(j) / float(perSegment);
-      Spline::Sample smp;
+    for (int j = 0; j < perSegment; ++j, ++o) {
+      const float u = float(j) * step;
+      Spline::Sample& smp = out[o];
       smp.position = j == 0 ? a.position : span.At(u);
       smp.normal = glm::mix(a.normal, b.normal, u);
       smp.size = a.size + (b.size - a.size) * u;
-      out.push_back(smp);
     }
   }
   {
     const SplinePoint& last = P(k - 1);
-    Spline::Sample smp;
+    Spline::Sample& smp = out[o];
     smp.position = last.position;
     smp.normal = last.normal;
     smp.size = last.size;
-    out.push_back(smp);
   }
 
   // Arc length, and tangents from the neighbouring samples.
@@ -155,10 +162,10 @@ void Spline::SampleInto(int perSegment, std::vector<Sample>& out) const {
   for (size_t i = 0; i < n; ++i) {
     const Vec3& prev = out[i > 0 ? i - 1 : 0].position;
     const Vec3& next = out[i + 1 < n ? i + 1 : n - 1].position;
-    Vec3 t = math::SafeNormalize(next - prev);
+    Vec3 t = Unit(next - prev);
     // A cusp can cancel the central difference; the one-sided one is
     // still a direction there.
-    if (t == Vec3(0) && i + 1 < n) t = math::SafeNormalize(out[i + 1].position - out[i].position);
+    if (t == Vec3(0) && i + 1 < n) t = Unit(out[i + 1].position - out[i].position);
     out[i].tangent = t;
   }
   // Samples without a direction borrow the nearest earlier one, then the
@@ -181,12 +188,14 @@ void Spline::SampleInto(int perSegment, std::vector<Sample>& out) const {
     const Vec3 t = out[i].tangent;
     Vec3 nrm = out[i].normal;
     if (t != Vec3(0)) {
-      Vec3 q = math::SafeNormalize(nrm - glm::dot(nrm, t) * t);
-      if (q == Vec3(0) && prevNormal != Vec3(0)) q = math::SafeNormalize(prevNormal - glm::dot(prevNormal, t) * t);
+      // Already unit and square to the curve (a flat arm's normal): kept.
+      const float along = glm::dot(nrm, t);
+      Vec3 q = (std::fabs(along) < 1e-6f && std::fabs(glm::dot(nrm, nrm) - 1) < 1e-6f) ? nrm : Unit(nrm - along * t);
+      if (q == Vec3(0) && prevNormal != Vec3(0)) q = Unit(prevNormal - glm::dot(prevNormal, t) * t);
       if (q == Vec3(0)) q = AnyPerpendicular(t);
       nrm = q;
     } else {
-      nrm = math::SafeNormalize(nrm);
+      nrm = Unit(nrm);
       if (nrm == Vec3(0)) nrm = Vec3(0, 0, 1);
     }
     out[i].normal = nrm;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "core/platform/Log.h"
@@ -32,6 +33,15 @@ void SplineExtruder::SetScale(int channel, Vec2 scale) {
   GetChannel(channel).scale = scale;
 }
 
+namespace {
+// Unit vector of v, or zero when it has no usable length.
+inline Vec3 Unit(const Vec3& v) {
+  const float l2 = glm::dot(v, v);
+  if (!(l2 > 1e-24f) || !(l2 < std::numeric_limits<float>::max())) return Vec3(0);
+  return v * (1.0f / std::sqrt(l2));
+}
+}  // namespace
+
 Spline* SplineExtruder::Curve() const {
   if (Spline* s = spline.Get()) return s;
   return Node().GetComponent<Spline>();
@@ -48,9 +58,9 @@ MeshPtr SplineExtruder::RoundedSegment(int sides) {
   sides = std::clamp(sides, 3, 64);
   // The profile along z: a bead, widest at the middle, narrower where
   // repeats meet, so a row of them reads as a jointed, rounded arm.
-  static const float kZ[] = {0.0f, 0.2f, 0.5f, 0.8f, 1.0f};
-  static const float kR[] = {0.42f, 0.48f, 0.5f, 0.48f, 0.42f};
-  constexpr int kRings = 5;
+  static const float kZ[] = {0.0f, 0.3f, 0.7f, 1.0f};
+  static const float kR[] = {0.42f, 0.5f, 0.5f, 0.42f};
+  constexpr int kRings = 4;
   auto mesh = std::make_shared<Mesh>();
   const int perRing = sides + 1;  // the seam vertex repeats for the uv
   for (int j = 0; j < kRings; ++j) {
@@ -81,6 +91,8 @@ void SplineExtruder::PrepareSource() {
     return;
   preparedSource_ = &src;
   preparedVersion_ = src.Version();
+  sourceUsable_ = src.IsValid();
+  if (!sourceUsable_) Log::Warning("Spline extruder refused its source mesh: it is not a valid mesh");
 
   zMin_ = 0;
   zMax_ = 0;
@@ -151,6 +163,10 @@ void SplineExtruder::RebuildImmediate() {
     return;
   }
   PrepareSource();
+  if (!sourceUsable_) {
+    out.Clear();
+    return;
+  }
   curve->SampleInto(samplesPerSpan, samples_);
   const float length = samples_.empty() ? 0.0f : samples_.back().distance;
   if (samples_.size() < 2 || !(length > 1e-6f) || !std::isfinite(length)) {
@@ -182,17 +198,27 @@ void SplineExtruder::RebuildImmediate() {
       const float f = span > 1e-9f ? std::clamp((s - a.distance) / span, 0.0f, 1.0f) : 0.0f;
       Frame& fr = frames_[size_t(r) * rings + j];
       fr.position = glm::mix(a.position, b.position, f);
-      Vec3 fwd = math::SafeNormalize(glm::mix(a.tangent, b.tangent, f));
+      Vec3 fwd = Unit(glm::mix(a.tangent, b.tangent, f));
       if (fwd == Vec3(0)) fwd = f < 0.5f ? a.tangent : b.tangent;
       Vec3 up = glm::mix(a.normal, b.normal, f);
-      up = math::SafeNormalize(up - glm::dot(up, fwd) * fwd);
+      const float along = glm::dot(up, fwd);
+      if (!(std::fabs(along) < 1e-6f && std::fabs(glm::dot(up, up) - 1) < 1e-6f)) up = Unit(up - along * fwd);
       if (up == Vec3(0)) up = a.normal;
-      fr.forward = fwd;
-      fr.up = up;
-      fr.right = math::SafeNormalize(glm::cross(up, fwd));
+      // Unit already: up is perpendicular to fwd (or the curve has no
+      // direction here and both may be zero).
+      const Vec3 right = glm::cross(up, fwd);
       const float size = a.size + (b.size - a.size) * f;
-      fr.sx = size * scale.x;
-      fr.sy = size * scale.y;
+      const float sx = size * scale.x, sy = size * scale.y;
+      fr.sx = sx;
+      fr.sy = sy;
+      fr.forward = fwd;
+      fr.upUnit = up;
+      fr.right = right;
+      fr.across = right * sx;
+      fr.up = up * sy;
+      fr.normalX = right * (sy * sz);
+      fr.normalY = up * (sx * sz);
+      fr.normalZ = fwd * (sx * sy);
     }
   }
 
@@ -202,64 +228,98 @@ void SplineExtruder::RebuildImmediate() {
   const size_t capVerts = caps ? capStart_.size() + capEnd_.size() + 2 : 0;
   const size_t capIdx = caps ? 3 * (capStart_.size() + capEnd_.size()) : 0;
   const size_t totalV = nv * size_t(count) + capVerts;
-  out.positions.resize(totalV);
-  out.normals.resize(totalV);
-  out.uv.resize(totalV);
-  out.indices.resize(ni * size_t(count) + capIdx);
+  // Filled by appending: a fresh mesh's buffers are never zeroed first.
+  out.positions.clear();
+  out.normals.clear();
+  out.uv.clear();
+  out.indices.clear();
+  out.positions.reserve(totalV);
+  out.normals.reserve(totalV);
+  out.uv.reserve(totalV);
+  out.indices.reserve(ni * size_t(count) + capIdx);
 
-  const bool hasNormals = src.normals.size() == nv;
   const bool hasUv = src.uv.size() == nv;
-  auto place = [&](const Frame& fr, const Vec3& p) {
-    return fr.position + fr.right * (p.x * fr.sx) + fr.up * (p.y * fr.sy);
-  };
+  // A source without normals gets the cross-section's up as every normal.
+  if (src.normals.size() != nv) sourceNormals_.assign(nv, Vec3(0));
+  const Vec3* srcNrm = src.normals.size() == nv ? src.normals.data() : sourceNormals_.data();
+  const Vec3* srcPos = src.positions.data();
+  const uint32_t* ring = vertexRing_.data();
+  auto place = [](const Frame& fr, const Vec3& p) { return fr.position + fr.across * p.x + fr.up * p.y; };
+  // When the cross-section scale is the same everywhere (the usual case:
+  // every point of one size), the normal of a source vertex has the same
+  // coefficients in every frame, so it is worked out once per vertex.
+  bool uniform = true;
+  for (const Frame& fr : frames_) uniform = uniform && fr.sx == frames_[0].sx && fr.sy == frames_[0].sy;
+  if (uniform) {
+    const float sx = frames_[0].sx, sy = frames_[0].sy;
+    normalCoef_.resize(nv);
+    for (size_t v = 0; v < nv; ++v) {
+      const Vec3 n = srcNrm[v];
+      Vec3 c = Unit(Vec3(n.x * sy * sz, n.y * sx * sz, n.z * sx * sy));
+      if (c == Vec3(0)) c = Unit(n);
+      if (c == Vec3(0)) c = Vec3(0, 1, 0);
+      normalCoef_[v] = c;
+    }
+  }
   for (int r = 0; r < count; ++r) {
     const Frame* ringFrames = &frames_[size_t(r) * rings];
     const size_t base = size_t(r) * nv;
-    for (size_t v = 0; v < nv; ++v) {
-      const Frame& fr = ringFrames[vertexRing_[v]];
-      const Vec3& p = src.positions[v];
-      out.positions[base + v] = math::IsFinite(p) ? place(fr, p) : fr.position;
-      const Vec3 n = hasNormals ? src.normals[v] : Vec3(0);
-      Vec3 wn = math::SafeNormalize(fr.right * (n.x * fr.sy * sz) + fr.up * (n.y * fr.sx * sz) +
-                                    fr.forward * (n.z * fr.sx * fr.sy));
-      if (wn == Vec3(0)) wn = math::SafeNormalize(fr.right * n.x + fr.up * n.y + fr.forward * n.z);
-      if (wn == Vec3(0)) wn = fr.up;
-      out.normals[base + v] = wn;
-      out.uv[base + v] = hasUv && math::IsFinite(src.uv[v]) ? src.uv[v] : Vec2(0);
+    if (uniform) {
+      const Vec3* coef = normalCoef_.data();
+      for (size_t v = 0; v < nv; ++v) {
+        const Frame& fr = ringFrames[ring[v]];
+        const Vec3 p = srcPos[v];
+        const Vec3 c = coef[v];
+        out.positions.push_back(fr.position + fr.across * p.x + fr.up * p.y);
+        out.normals.push_back(fr.right * c.x + fr.upUnit * c.y + fr.forward * c.z);
+      }
+    } else {
+      for (size_t v = 0; v < nv; ++v) {
+        const Frame& fr = ringFrames[ring[v]];
+        const Vec3 p = srcPos[v];
+        const Vec3 n = srcNrm[v];
+        out.positions.push_back(fr.position + fr.across * p.x + fr.up * p.y);
+        Vec3 wn = fr.normalX * n.x + fr.normalY * n.y + fr.normalZ * n.z;
+        const float l2 = glm::dot(wn, wn);
+        if (l2 > 1e-24f && l2 < std::numeric_limits<float>::max()) {
+          wn *= 1.0f / std::sqrt(l2);
+        } else {
+          // A cross-section of size 0: the source normal, unstretched.
+          wn = Unit(fr.right * n.x + fr.upUnit * n.y + fr.forward * n.z);
+          if (wn == Vec3(0)) wn = fr.upUnit;
+        }
+        out.normals.push_back(wn);
+      }
     }
+    if (hasUv) out.uv.insert(out.uv.end(), src.uv.begin(), src.uv.end());
+    else out.uv.insert(out.uv.end(), nv, Vec2(0));
     const uint32_t off = uint32_t(base);
-    uint32_t* dst = &out.indices[size_t(r) * ni];
-    for (size_t i = 0; i < ni; ++i) {
-      const uint32_t idx = src.indices[i];
-      dst[i] = (idx < nv ? idx : 0) + off;
-    }
+    // Indices are in range: the source passed Mesh::IsValid.
+    const uint32_t* srcIdx = src.indices.data();
+    for (size_t i = 0; i < ni; ++i) out.indices.push_back(srcIdx[i] + off);
   }
 
   if (caps) {
-    size_t v = nv * size_t(count);
-    size_t t = ni * size_t(count);
     auto cap = [&](const Frame& fr, const std::vector<uint32_t>& outline, bool start) {
       const Vec3 normal = start ? -fr.forward : fr.forward;
-      const uint32_t centre = uint32_t(v);
-      out.positions[v] = fr.position;
-      out.normals[v] = normal;
-      out.uv[v] = Vec2(0.5f);
-      ++v;
-      const uint32_t first = uint32_t(v);
+      const uint32_t centre = uint32_t(out.positions.size());
+      out.positions.push_back(fr.position);
+      out.normals.push_back(normal);
+      out.uv.push_back(Vec2(0.5f));
+      const uint32_t first = centre + 1;
       for (uint32_t sv : outline) {
-        out.positions[v] = place(fr, src.positions[sv]);
-        out.normals[v] = normal;
-        out.uv[v] = Vec2(src.positions[sv]) + Vec2(0.5f);
-        ++v;
+        out.positions.push_back(place(fr, src.positions[sv]));
+        out.normals.push_back(normal);
+        out.uv.push_back(Vec2(src.positions[sv]) + Vec2(0.5f));
       }
       const uint32_t m = uint32_t(outline.size());
       for (uint32_t k = 0; k < m; ++k) {
         const uint32_t a = first + k, b = first + (k + 1) % m;
         // The outline runs counter-clockwise about +z: the start cap
         // faces backward, the end cap forward.
-        out.indices[t++] = centre;
-        out.indices[t++] = start ? b : a;
-        out.indices[t++] = start ? a : b;
+        out.indices.push_back(centre);
+        out.indices.push_back(start ? b : a);
+        out.indices.push_back(start ? a : b);
       }
     };
     cap(frames_[0], capStart_, true);

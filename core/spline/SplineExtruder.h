@@ -15,8 +15,9 @@
 // - The mesh written is never one that another holder shares: when the
 //   node's current mesh is held elsewhere (a copy took it over) a new mesh
 //   is made, so whoever took a built mesh keeps its shape.
-// - A curve of zero length, no source, or a count of 0 gives an empty
-//   mesh. Every number written is finite.
+// - A curve of zero length, no source (or one with non-finite numbers or
+//   indices out of range, refused with a warning), or a count of 0 gives
+//   an empty mesh. Every number written is finite.
 
 #include <cstdint>
 #include <vector>
@@ -52,7 +53,7 @@ class SplineExtruder final : public Component {
   // Closes both ends of the whole extrusion with flat caps.
   bool capEnds = true;
   // Curve samples per span between two control points.
-  int samplesPerSpan = 6;
+  int samplesPerSpan = 4;
 
   // A repeat count above this is clamped (with a warning), so one rebuild
   // stays bounded whatever a caller asks.
@@ -90,6 +91,7 @@ class SplineExtruder final : public Component {
   // Source analysis, cached while the source pointer and version stay.
   const Mesh* preparedSource_ = nullptr;
   uint64_t preparedVersion_ = 0;
+  bool sourceUsable_ = false;  // finite numbers, indices in range
   float zMin_ = 0, zMax_ = 1;
   std::vector<float> ringZ_;          // distinct z values, ascending
   std::vector<uint32_t> vertexRing_;  // ring of each source vertex
@@ -97,10 +99,17 @@ class SplineExtruder final : public Component {
   std::vector<uint32_t> capStart_;    // source vertices closing the start, by angle
   std::vector<uint32_t> capEnd_;      // and the end
 
+  // Where one source ring lands: the point on the curve, the cross-section
+  // axes already scaled, and the axes that carry normals (the inverse
+  // transpose of the stretch, up to a common factor).
   struct Frame {
-    Vec3 position, right, up, forward;
+    Vec3 position, across, up;
+    Vec3 normalX, normalY, normalZ;
+    Vec3 right, upUnit, forward;
     float sx, sy;
   };
   std::vector<Spline::Sample> samples_;
   std::vector<Frame> frames_;
+  std::vector<Vec3> sourceNormals_;
+  std::vector<Vec3> normalCoef_;     // per source vertex, in frame axes  // stands in for a source without normals
 };
