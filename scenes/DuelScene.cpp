@@ -138,7 +138,7 @@ void Build(Scene& s) {
   FighterSettings base;
   base.areaCenter = center;
   base.moveSpeed = 2.6f;
-  base.pushForce = 900;
+  base.pushForce = 450;
   base.plusOne = &popup;
   base.armScale = 0.13f;
 
@@ -159,7 +159,7 @@ void Build(Scene& s) {
   SceneNode& camNode = s.CreateNode("Main Camera");
   camNode.SetTag("MainCamera");
   const Vec3 camEuler(38, 0, 0);
-  const Vec3 offSet(0, -1.2f, 0);  // the player sits above the panel
+  const Vec3 offSet(0, -0.4f, 0);  // the player sits above the panel
   const float zoom = 17;
   camNode.SetEulerAngles(camEuler);
   camNode.SetPosition(player.Position() + offSet - camNode.Forward() * zoom);
