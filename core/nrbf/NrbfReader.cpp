@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/math/BitCast.h"
 #include "core/nrbf/NrbfRecords.h"
 
 namespace {
@@ -218,7 +219,7 @@ class NrbfReader::Parser {
       for (size_t i = 0; i < size_t(length); ++i) {
         uint32_t u;
         std::memcpy(&u, p_ + pos_ + i * 4, 4);
-        f[b + i] = std::bit_cast<float>(Swap(u));
+        f[b + i] = BitCast<float>(Swap(u));
       }
     }
     pos_ += size_t(length) * 4;
