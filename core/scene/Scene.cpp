@@ -157,22 +157,22 @@ std::unique_ptr<SceneNode> Scene::Detach(SceneNode* node) {
   return out;
 }
 
+void Scene::EndComponent(Component& c) {
+  c.destroying_ = true;
+  if (auto* s = RoutineScheduler::Current()) s->StopAllOf(&c);
+  if (c.wasActive_) {
+    c.wasActive_ = false;
+    c.OnDisable();
+  }
+  if (c.created_) c.OnDestroy();
+  Untrack(c);
+}
+
 void Scene::TearDown(SceneNode& node) {
   // Components hear OnDisable and OnDestroy while the whole subtree still
   // stands; their routines end here.
   node.destroying_ = true;
-  Ref<SceneNode> alive(&node);
-  for (size_t i = 0; i < node.components_.size(); ++i) {
-    Component* c = node.components_[i].get();
-    c->destroying_ = true;
-    if (auto* s = RoutineScheduler::Current()) s->StopAllOf(c);
-    if (c->wasActive_) {
-      c->wasActive_ = false;
-      c->OnDisable();
-    }
-    if (c->created_) c->OnDestroy();
-    Untrack(*c);
-  }
+  for (size_t i = 0; i < node.components_.size(); ++i) EndComponent(*node.components_[i]);
   for (size_t i = 0; i < node.children_.size(); ++i) TearDown(*node.children_[i]);
 }
 
@@ -185,14 +185,7 @@ void Scene::DeleteNode(SceneNode* node) {
 
 void Scene::DeleteComponent(Component* c) {
   SceneNode* n = c->node_;
-  c->destroying_ = true;
-  if (auto* s = RoutineScheduler::Current()) s->StopAllOf(c);
-  if (c->wasActive_) {
-    c->wasActive_ = false;
-    c->OnDisable();
-  }
-  if (c->created_) c->OnDestroy();
-  Untrack(*c);
+  EndComponent(*c);
   auto it = std::find_if(n->components_.begin(), n->components_.end(), [&](auto& p) { return p.get() == c; });
   if (it != n->components_.end()) n->components_.erase(it);
   hierarchyVersion_++;

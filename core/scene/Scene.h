@@ -112,6 +112,7 @@ class Scene {
   friend class Component;
   void Track(Component& c);
   void Untrack(Component& c);
+  void EndComponent(Component& c);
   void TearDown(SceneNode& node);
   void DeleteNode(SceneNode* node);
   void DeleteComponent(Component* c);
