@@ -1,6 +1,9 @@
 #include "meshslice/MeshManipulator.h"
 
 #include <cmath>
+#include <memory>
+#include <type_traits>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -78,47 +81,85 @@ constexpr CutLayout kLayouts[3][2] = {
      {{{0, 1, 3}, {0, 3, 2}}, {2, 3}, {1, 2, 0}, {2, 1}}},
 };
 
-// One piece under construction. Vertex 0 is the cap centre, filled in last.
-struct Piece {
-  std::vector<Vec3> verts;
-  std::vector<Vec2> uv;
-  std::vector<MeshTriangle>* faces;
-  std::vector<MeshTriangle>* caps;
+// Room for a piece's faces followed by its cap triangles, kept from one
+// split to the next so that a split allocates nothing but its output. The
+// records are trivially copyable and written in place.
+class TriangleStore {
+ public:
+  ~TriangleStore() { std::allocator<MeshTriangle>().deallocate(data_, capacity_); }
+  MeshTriangle* Reserve(size_t n) {
+    if (n > capacity_) {
+      std::allocator<MeshTriangle> a;
+      a.deallocate(data_, capacity_);
+      data_ = nullptr;
+      capacity_ = 0;
+      data_ = a.allocate(n);
+      capacity_ = n;
+    }
+    return data_;
+  }
 
-  void Start(size_t vertexCount, size_t faceCount, size_t capCount, std::vector<MeshTriangle>* f,
-             std::vector<MeshTriangle>* c) {
-    verts.reserve(vertexCount);
-    uv.reserve(vertexCount);
-    verts.emplace_back(0.0f);
-    uv.emplace_back(0.0f);
-    faces = f;
-    caps = c;
-    faces->clear();
-    faces->reserve(faceCount + capCount);
-    caps->clear();
-    caps->reserve(capCount);
-  }
-  int32_t Size() const { return static_cast<int32_t>(verts.size()); }
-  void Face(int32_t base, const int (&o)[3]) {
-    const Vec3* v = verts.data();
-    faces->emplace_back(v[base + o[0]], v[base + o[1]], v[base + o[2]], base + o[0], base + o[1], base + o[2]);
-  }
-  void Cap(int32_t base, const int (&o)[2]) {
-    const Vec3* v = verts.data();
-    caps->emplace_back(Vec3(0.0f), v[base + o[0]], v[base + o[1]], 0, base + o[0], base + o[1]);
-  }
+ private:
+  MeshTriangle* data_ = nullptr;
+  size_t capacity_ = 0;
 };
+static_assert(std::is_trivially_copyable_v<MeshTriangle> && std::is_trivially_destructible_v<MeshTriangle>);
 
 // Per-call working lists whose memory is kept from one split to the next.
 // The vertex and uv lists are not among them: they become the output meshes.
 struct Scratch {
-  std::vector<uint8_t> sides;  // bit k set: corner k (A, B, C) is positive
-  std::vector<MeshTriangle> faces[2];
-  std::vector<MeshTriangle> caps[2];
+  std::vector<uint8_t> vertexSides;  // 1: the vertex is on the positive side
+  std::vector<uint8_t> sides;        // bit k set: corner k (A, B, C) is positive
+  TriangleStore triangles[2];        // [negative, positive]
 };
 Scratch& GetScratch() {
   static Scratch s;
   return s;
+}
+
+// One piece under construction. Its vertex and uv lists are sized exactly
+// up front and become the output mesh's channels; vertex 0 is the cap
+// centre, filled in last, and every uv starts as (0, 0). Faces fill the
+// front of the triangle store, cap triangles the `capCount` places after
+// them, so the caps follow the faces without being moved.
+struct Piece {
+  std::vector<Vec3> verts;
+  std::vector<Vec2> uv;
+  MeshTriangle* faces = nullptr;
+  MeshTriangle* caps = nullptr;
+  size_t faceCount = 0, capCount = 0;
+
+  void Start(size_t vertexCount, size_t faces_, size_t caps_, TriangleStore& store) {
+    verts.resize(vertexCount);
+    uv.resize(vertexCount);
+    faceCount = faces_;
+    capCount = caps_;
+    faces = store.Reserve(faces_ + caps_);
+    caps = faces + faces_;
+  }
+};
+
+// Where the next vertex, face and cap triangle of a piece go.
+struct Cursor {
+  Vec3* verts;
+  Vec2* uv;
+  MeshTriangle* face;
+  MeshTriangle* cap;
+  int32_t next;  // index of the next vertex
+
+  explicit Cursor(Piece& p) : verts(p.verts.data()), uv(p.uv.data()), face(p.faces), cap(p.caps), next(1) {}
+  void Face(int32_t base, const int (&o)[3]) {
+    std::construct_at(face++, verts[base + o[0]], verts[base + o[1]], verts[base + o[2]], base + o[0], base + o[1],
+                      base + o[2]);
+  }
+  void Cap(int32_t base, const int (&o)[2]) {
+    std::construct_at(cap++, Vec3(0.0f), verts[base + o[0]], verts[base + o[1]], 0, base + o[0], base + o[1]);
+  }
+};
+
+[[noreturn]] void UvMissing(int32_t i, size_t size) {
+  throw std::out_of_range("MeshManipulator: uv index " + std::to_string(i) + " outside a list of " +
+                          std::to_string(size));
 }
 
 }  // namespace
@@ -152,7 +193,7 @@ void MeshManipulator::DigestMesh(const Mesh* mesh, SceneNode* MeshTransform) {
 }
 
 MeshPtr MeshManipulator::makeMesh(std::vector<Vec3> _vertices, std::vector<Vec2> _uvs,
-                                  const std::vector<MeshTriangle>& triangles) {
+                                  std::span<const MeshTriangle> triangles) {
   auto mesh = std::make_shared<Mesh>();
   mesh->positions = std::move(_vertices);
   mesh->uv = std::move(_uvs);
@@ -186,111 +227,135 @@ std::optional<MeshManipulator::Pieces> MeshManipulator::SplitWithPlane(SceneNode
   const MeshTriangle* tris = meshTriangles.data();
 
   // Sort every triangle to its side first, so that both pieces can be sized
-  // exactly before anything is appended.
+  // exactly before anything is appended. Each record's corners are copies of
+  // the vertices its indices name, so every vertex is tested once and the
+  // triangles read their corners' results through the index list.
+  const size_t vertexCount = vertices.size();
+  scratch.vertexSides.resize(vertexCount);
+  uint8_t* vertexSide = scratch.vertexSides.data();
+  const Vec3* vertexData = vertices.data();
+  for (size_t v = 0; v < vertexCount; ++v) vertexSide[v] = plane.Distance(vertexData[v]) > 0;
+
   scratch.sides.resize(count);
   uint8_t* sides = scratch.sides.data();
-  size_t whole[2] = {0, 0};  // [negative, positive]
-  size_t onePositive = 0, twoPositive = 0;
+  const int* index = triangles.data();
+  size_t bins[8] = {};
   for (size_t i = 0; i < count; ++i) {
-    const MeshTriangle& t = tris[i];
-    uint8_t s = uint8_t((plane.Distance(t.verticeA()) > 0) | ((plane.Distance(t.verticeB()) > 0) << 1) |
-                        ((plane.Distance(t.verticeC()) > 0) << 2));
+    uint8_t s = uint8_t(vertexSide[index[3 * i]] | (vertexSide[index[3 * i + 1]] << 1) |
+                        (vertexSide[index[3 * i + 2]] << 2));
     sides[i] = s;
-    switch (s) {
-      case 0: ++whole[0]; break;
-      case 7: ++whole[1]; break;
-      case 1: case 2: case 4: ++onePositive; break;
-      default: ++twoPositive; break;
-    }
+    ++bins[s];
   }
+  size_t whole[2] = {bins[0], bins[7]};  // [negative, positive]
+  const size_t onePositive = bins[1] + bins[2] + bins[4];
+  const size_t twoPositive = bins[3] + bins[5] + bins[6];
   const size_t cuts = onePositive + twoPositive;
 
-  Piece pieces[2];  // [negative, positive]
-  pieces[1].Start(1 + 3 * whole[1] + 4 * twoPositive + 3 * onePositive, whole[1] + 2 * twoPositive + onePositive,
-                  cuts, &scratch.faces[1], &scratch.caps[1]);
-  pieces[0].Start(1 + 3 * whole[0] + 4 * onePositive + 3 * twoPositive, whole[0] + 2 * onePositive + twoPositive,
-                  cuts, &scratch.faces[0], &scratch.caps[0]);
+  // The digestion checked every index against the vertex list, so a uv list
+  // at least that long needs no further checks.
+  const Vec2* uvData = uvs.data();
+  const size_t uvCount = uvs.size();
+  const bool uvsComplete = uvCount >= vertices.size();
+  auto uvAt = [&](int32_t i) -> Vec2 {
+    if (!uvsComplete && (i < 0 || static_cast<size_t>(i) >= uvCount)) UvMissing(i, uvCount);
+    return uvData[i];
+  };
 
-  auto uvAt = [](int32_t i) -> const Vec2& { return At(uvs, i, "uv"); };
-
-  for (size_t i = 0; i < count; ++i) {
-    const MeshTriangle& t = tris[i];
-    const uint8_t s = sides[i];
-    if (s == 0 || s == 7) {
-      Piece& piece = pieces[s == 7];
-      int32_t k = piece.Size();
-      piece.verts.push_back(t.verticeA());
-      piece.verts.push_back(t.verticeB());
-      piece.verts.push_back(t.verticeC());
-      piece.uv.push_back(uvAt(t.a()));
-      piece.uv.push_back(uvAt(t.b()));
-      piece.uv.push_back(uvAt(t.c()));
-      piece.faces->emplace_back(t.verticeA(), t.verticeB(), t.verticeC(), k, k + 1, k + 2);
-      continue;
-    }
-
-    // A cut triangle: one lone corner on one side, the pair on the other.
-    const bool pairPositive = s == 3 || s == 5 || s == 6;
-    const uint8_t loneBits = pairPositive ? uint8_t(~s & 7) : s;
-    const int lone = loneBits == 1 ? 0 : loneBits == 2 ? 1 : 2;
-    const Vec3 corner[3] = {t.verticeA(), t.verticeB(), t.verticeC()};
-    const int first = lone == 0 ? 1 : 0;   // pair corners in A, B, C order
-    const int second = lone == 2 ? 1 : 2;
-    const Vec3& l = corner[lone];
-    const Vec3 cutFirst = plane.Cut(corner[first], l);
-    const Vec3 cutSecond = plane.Cut(corner[second], l);
-
-    const CutLayout& lay = kLayouts[lone][pairPositive];
-    Piece& pair = pieces[pairPositive];
-    Piece& solo = pieces[!pairPositive];
-
-    // Only a triangle cut off at C keeps the pair corners' own coordinates.
-    Vec2 uvFirst(0.0f), uvSecond(0.0f);
-    if (lone == 2) {
-      uvFirst = uvAt(t.a());
-      uvSecond = uvAt(t.b());
-    }
-
-    int32_t k = pair.Size();
-    pair.verts.push_back(corner[first]);
-    pair.verts.push_back(corner[second]);
-    pair.verts.push_back(cutFirst);
-    pair.verts.push_back(cutSecond);
-    pair.uv.push_back(uvFirst);
-    pair.uv.push_back(uvSecond);
-    pair.uv.emplace_back(0.0f);
-    pair.uv.emplace_back(0.0f);
-    pair.Face(k, lay.pairFaces[0]);
-    pair.Face(k, lay.pairFaces[1]);
-    pair.Cap(k, lay.pairCap);
-
-    int32_t j = solo.Size();
-    solo.verts.push_back(l);
-    solo.verts.push_back(cutFirst);
-    solo.verts.push_back(cutSecond);
-    solo.uv.emplace_back(0.0f);
-    solo.uv.emplace_back(0.0f);
-    solo.uv.emplace_back(0.0f);
-    solo.Face(j, lay.loneFace);
-    solo.Cap(j, lay.loneCap);
-  }
 
   if (cuts == 0) {
+    // Nothing to build, but a triangle whose uvs are missing is still an
+    // error, as it would be when copied.
+    if (!uvsComplete)
+      for (size_t i = 0; i < count; ++i) {
+        uvAt(tris[i].a());
+        uvAt(tris[i].b());
+        uvAt(tris[i].c());
+      }
     Log::Info("not valid");
     return std::nullopt;
   }
 
+  const size_t positiveVerts = 1 + 3 * whole[1] + 4 * twoPositive + 3 * onePositive;
+  const size_t negativeVerts = 1 + 3 * whole[0] + 4 * onePositive + 3 * twoPositive;
+  if (positiveVerts > size_t(INT32_MAX) || negativeVerts > size_t(INT32_MAX))
+    throw std::length_error("MeshManipulator::SplitWithPlane: the pieces would hold too many vertices");
+  Piece pieces[2];  // [negative, positive]
+  pieces[1].Start(positiveVerts, whole[1] + 2 * twoPositive + onePositive, cuts, scratch.triangles[1]);
+  pieces[0].Start(negativeVerts, whole[0] + 2 * onePositive + twoPositive, cuts, scratch.triangles[0]);
+  Cursor positive(pieces[1]), negative(pieces[0]);
+
+  // A triangle wholly on one side: its corners, their uvs and one face.
+  auto wholeTriangle = [&](Cursor& c, const MeshTriangle& t) {
+    const int32_t k = c.next;
+    c.verts[k] = t.verticeA();
+    c.verts[k + 1] = t.verticeB();
+    c.verts[k + 2] = t.verticeC();
+    c.uv[k] = uvAt(t.a());
+    c.uv[k + 1] = uvAt(t.b());
+    c.uv[k + 2] = uvAt(t.c());
+    std::construct_at(c.face++, t.verticeA(), t.verticeB(), t.verticeC(), k, k + 1, k + 2);
+    c.next = k + 3;
+  };
+
+  // A triangle across the plane: one lone corner on one side, the pair on
+  // the other.
+  auto cutTriangle = [&](Cursor& pair, Cursor& solo, bool pairPositive, uint8_t s, const MeshTriangle& t) {
+    const uint8_t loneBits = pairPositive ? uint8_t(~s & 7) : s;
+    const int lone = loneBits == 1 ? 0 : loneBits == 2 ? 1 : 2;
+    const Vec3 corner[3] = {t.verticeA(), t.verticeB(), t.verticeC()};
+    const int first = lone == 0 ? 1 : 0;  // pair corners in A, B, C order
+    const int second = lone == 2 ? 1 : 2;
+    const Vec3& l = corner[lone];
+    const Vec3 cutFirst = plane.Cut(corner[first], l);
+    const Vec3 cutSecond = plane.Cut(corner[second], l);
+    const CutLayout& lay = kLayouts[lone][pairPositive];
+
+    const int32_t k = pair.next;
+    pair.verts[k] = corner[first];
+    pair.verts[k + 1] = corner[second];
+    pair.verts[k + 2] = cutFirst;
+    pair.verts[k + 3] = cutSecond;
+    // Only a triangle cut off at C keeps the pair corners' own coordinates;
+    // every other new vertex keeps (0, 0).
+    if (lone == 2) {
+      pair.uv[k] = uvAt(t.a());
+      pair.uv[k + 1] = uvAt(t.b());
+    }
+    pair.Face(k, lay.pairFaces[0]);
+    pair.Face(k, lay.pairFaces[1]);
+    pair.Cap(k, lay.pairCap);
+    pair.next = k + 4;
+
+    const int32_t j = solo.next;
+    solo.verts[j] = l;
+    solo.verts[j + 1] = cutFirst;
+    solo.verts[j + 2] = cutSecond;
+    solo.Face(j, lay.loneFace);
+    solo.Cap(j, lay.loneCap);
+    solo.next = j + 3;
+  };
+
+  for (size_t i = 0; i < count; ++i) {
+    const MeshTriangle& t = tris[i];
+    switch (const uint8_t s = sides[i]) {
+      case 7: wholeTriangle(positive, t); break;
+      case 0: wholeTriangle(negative, t); break;
+      case 3: case 5: case 6: cutTriangle(positive, negative, true, s, t); break;
+      default: cutTriangle(negative, positive, false, s, t); break;
+    }
+  }
+
   // The cap centre: the mean of both cut points of every cut triangle.
   Vec3 centre(0.0f);
-  for (const MeshTriangle& cap : *pieces[1].caps) centre += cap.verticeB() + cap.verticeC();
-  centre /= static_cast<float>(2 * pieces[1].caps->size());
+  for (const MeshTriangle* cap = pieces[1].caps; cap != pieces[1].caps + cuts; ++cap)
+    centre += cap->verticeB() + cap->verticeC();
+  centre /= static_cast<float>(2 * cuts);
+  for (Piece& piece : pieces) piece.verts[0] = centre;
 
-  for (Piece& piece : pieces) {
-    piece.verts[0] = centre;
-    piece.faces->insert(piece.faces->end(), piece.caps->begin(), piece.caps->end());
-  }
   Pieces out;
-  out[0] = makeMesh(std::move(pieces[1].verts), std::move(pieces[1].uv), *pieces[1].faces);
-  out[1] = makeMesh(std::move(pieces[0].verts), std::move(pieces[0].uv), *pieces[0].faces);
+  for (int side = 0; side < 2; ++side) {
+    Piece& piece = pieces[1 - side];
+    out[side] = makeMesh(std::move(piece.verts), std::move(piece.uv), {piece.faces, piece.faceCount + piece.capCount});
+  }
   return out;
 }

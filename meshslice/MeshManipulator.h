@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/math/Math.h"
@@ -74,7 +75,7 @@ class MeshManipulator {
   // indices a, b, c in record order as its one index list, and normals
   // computed from its triangles. Every index must name an entry.
   static MeshPtr makeMesh(std::vector<Vec3> _vertices, std::vector<Vec2> _uvs,
-                          const std::vector<MeshTriangle>& triangles);
+                          std::span<const MeshTriangle> triangles);
 
   // Working state of the last digestion.
   static std::vector<Vec3> vertices;

@@ -11,7 +11,7 @@ struct MeshManipulatorProbe {
   static const std::vector<int>& triangles() { return MeshManipulator::triangles; }
   static const std::vector<MeshTriangle>& meshTriangles() { return MeshManipulator::meshTriangles; }
   static SceneNode* meshTransform() { return MeshManipulator::meshTransform.Get(); }
-  static MeshPtr makeMesh(std::vector<Vec3> v, std::vector<Vec2> uv, const std::vector<MeshTriangle>& t) {
+  static MeshPtr makeMesh(std::vector<Vec3> v, std::vector<Vec2> uv, std::span<const MeshTriangle> t) {
     return MeshManipulator::makeMesh(std::move(v), std::move(uv), t);
   }
 };
