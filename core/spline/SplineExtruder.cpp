@@ -121,6 +121,15 @@ void SplineExtruder::PrepareSource() {
     vertexRing_[v] = uint32_t(std::min<size_t>(size_t(it - ringZ_.begin()), ringZ_.size() - 1));
   }
 
+  ringStart_.assign(ringZ_.size() + 1, 0);
+  for (uint32_t r : vertexRing_) ringStart_[r + 1]++;
+  for (size_t j = 0; j < ringZ_.size(); ++j) ringStart_[j + 1] += ringStart_[j];
+  ringVertices_.resize(vertexRing_.size());
+  {
+    std::vector<uint32_t> fill(ringStart_.begin(), ringStart_.end() - 1);
+    for (uint32_t v = 0; v < vertexRing_.size(); ++v) ringVertices_[fill[vertexRing_[v]]++] = v;
+  }
+
   // The outline of each end, ordered by angle about the axis, seam
   // duplicates removed.
   auto outline = [&](uint32_t ring, std::vector<uint32_t>& out) {
@@ -228,15 +237,12 @@ void SplineExtruder::RebuildImmediate() {
   const size_t capVerts = caps ? capStart_.size() + capEnd_.size() + 2 : 0;
   const size_t capIdx = caps ? 3 * (capStart_.size() + capEnd_.size()) : 0;
   const size_t totalV = nv * size_t(count) + capVerts;
-  // Filled by appending: a fresh mesh's buffers are never zeroed first.
-  out.positions.clear();
-  out.normals.clear();
-  out.uv.clear();
-  out.indices.clear();
-  out.positions.reserve(totalV);
-  out.normals.reserve(totalV);
-  out.uv.reserve(totalV);
-  out.indices.reserve(ni * size_t(count) + capIdx);
+  // Sized once and written in place: a rebuild of the same size touches
+  // no allocation and zeroes nothing.
+  out.positions.resize(totalV);
+  out.normals.resize(totalV);
+  out.uv.resize(totalV);
+  out.indices.resize(ni * size_t(count) + capIdx);
 
   const bool hasUv = src.uv.size() == nv;
   // A source without normals gets the cross-section's up as every normal.
@@ -264,21 +270,31 @@ void SplineExtruder::RebuildImmediate() {
   for (int r = 0; r < count; ++r) {
     const Frame* ringFrames = &frames_[size_t(r) * rings];
     const size_t base = size_t(r) * nv;
+    Vec3* outPos = out.positions.data() + base;
+    Vec3* outNrm = out.normals.data() + base;
     if (uniform) {
       const Vec3* coef = normalCoef_.data();
-      for (size_t v = 0; v < nv; ++v) {
-        const Frame& fr = ringFrames[ring[v]];
-        const Vec3 p = srcPos[v];
-        const Vec3 c = coef[v];
-        out.positions.push_back(fr.position + fr.across * p.x + fr.up * p.y);
-        out.normals.push_back(fr.right * c.x + fr.upUnit * c.y + fr.forward * c.z);
+      // Ring by ring, with the frame held in locals: the stores below are
+      // floats too, and would otherwise force the frame to be re-read for
+      // every vertex.
+      for (size_t j = 0; j < rings; ++j) {
+        const Frame fr = ringFrames[j];
+        const uint32_t* it = ringVertices_.data() + ringStart_[j];
+        const uint32_t* end = ringVertices_.data() + ringStart_[j + 1];
+        for (; it != end; ++it) {
+          const uint32_t v = *it;
+          const Vec3 p = srcPos[v];
+          const Vec3 c = coef[v];
+          outPos[v] = fr.position + fr.across * p.x + fr.up * p.y;
+          outNrm[v] = fr.right * c.x + fr.upUnit * c.y + fr.forward * c.z;
+        }
       }
     } else {
       for (size_t v = 0; v < nv; ++v) {
         const Frame& fr = ringFrames[ring[v]];
         const Vec3 p = srcPos[v];
         const Vec3 n = srcNrm[v];
-        out.positions.push_back(fr.position + fr.across * p.x + fr.up * p.y);
+        outPos[v] = fr.position + fr.across * p.x + fr.up * p.y;
         Vec3 wn = fr.normalX * n.x + fr.normalY * n.y + fr.normalZ * n.z;
         const float l2 = glm::dot(wn, wn);
         if (l2 > 1e-24f && l2 < std::numeric_limits<float>::max()) {
@@ -288,38 +304,43 @@ void SplineExtruder::RebuildImmediate() {
           wn = Unit(fr.right * n.x + fr.upUnit * n.y + fr.forward * n.z);
           if (wn == Vec3(0)) wn = fr.upUnit;
         }
-        out.normals.push_back(wn);
+        outNrm[v] = wn;
       }
     }
-    if (hasUv) out.uv.insert(out.uv.end(), src.uv.begin(), src.uv.end());
-    else out.uv.insert(out.uv.end(), nv, Vec2(0));
+    if (hasUv) std::copy(src.uv.begin(), src.uv.end(), out.uv.begin() + std::ptrdiff_t(base));
+    else std::fill_n(out.uv.begin() + std::ptrdiff_t(base), nv, Vec2(0));
     const uint32_t off = uint32_t(base);
     // Indices are in range: the source passed Mesh::IsValid.
     const uint32_t* srcIdx = src.indices.data();
-    for (size_t i = 0; i < ni; ++i) out.indices.push_back(srcIdx[i] + off);
+    uint32_t* dst = out.indices.data() + size_t(r) * ni;
+    for (size_t i = 0; i < ni; ++i) dst[i] = srcIdx[i] + off;
   }
 
   if (caps) {
+    size_t v = nv * size_t(count);
+    size_t t = ni * size_t(count);
     auto cap = [&](const Frame& fr, const std::vector<uint32_t>& outline, bool start) {
       const Vec3 normal = start ? -fr.forward : fr.forward;
-      const uint32_t centre = uint32_t(out.positions.size());
-      out.positions.push_back(fr.position);
-      out.normals.push_back(normal);
-      out.uv.push_back(Vec2(0.5f));
-      const uint32_t first = centre + 1;
+      const uint32_t centre = uint32_t(v);
+      out.positions[v] = fr.position;
+      out.normals[v] = normal;
+      out.uv[v] = Vec2(0.5f);
+      ++v;
+      const uint32_t first = uint32_t(v);
       for (uint32_t sv : outline) {
-        out.positions.push_back(place(fr, src.positions[sv]));
-        out.normals.push_back(normal);
-        out.uv.push_back(Vec2(src.positions[sv]) + Vec2(0.5f));
+        out.positions[v] = place(fr, src.positions[sv]);
+        out.normals[v] = normal;
+        out.uv[v] = Vec2(src.positions[sv]) + Vec2(0.5f);
+        ++v;
       }
       const uint32_t m = uint32_t(outline.size());
       for (uint32_t k = 0; k < m; ++k) {
         const uint32_t a = first + k, b = first + (k + 1) % m;
         // The outline runs counter-clockwise about +z: the start cap
         // faces backward, the end cap forward.
-        out.indices.push_back(centre);
-        out.indices.push_back(start ? b : a);
-        out.indices.push_back(start ? a : b);
+        out.indices[t++] = centre;
+        out.indices[t++] = start ? b : a;
+        out.indices[t++] = start ? a : b;
       }
     };
     cap(frames_[0], capStart_, true);

@@ -95,6 +95,8 @@ class SplineExtruder final : public Component {
   float zMin_ = 0, zMax_ = 1;
   std::vector<float> ringZ_;          // distinct z values, ascending
   std::vector<uint32_t> vertexRing_;  // ring of each source vertex
+  std::vector<uint32_t> ringStart_;   // ring j's vertices: ringVertices_[ringStart_[j]..ringStart_[j+1])
+  std::vector<uint32_t> ringVertices_;
 
   std::vector<uint32_t> capStart_;    // source vertices closing the start, by angle
   std::vector<uint32_t> capEnd_;      // and the end
