@@ -1,0 +1,20 @@
+#pragma once
+// The OBJ side of `inkfist slice`: reading a Wavefront OBJ file into an
+// engine mesh and writing a mesh back out as OBJ text.
+
+#include <string>
+
+#include "core/render/Mesh.h"
+
+// Reads OBJ text into `mesh`: one vertex per distinct (position, texture
+// coordinate) pair of the faces, faces of more than three corners
+// triangulated, normals computed from the triangles, uv (0, 0) where a
+// corner names none. Material libraries are not opened. Returns false with a
+// one-line reason when the text cannot be read, names a vertex or texture
+// coordinate that does not exist, holds a coordinate that is not a finite
+// number, or has no triangle.
+bool ReadObjMesh(const std::string& text, Mesh& mesh, std::string& error);
+
+// OBJ text of `mesh`: v, vt and vn per vertex, f with 1-based v/vt/vn
+// indices per triangle, after one comment line.
+std::string WriteObjMesh(const Mesh& mesh, const std::string& comment);
