@@ -68,6 +68,18 @@ class MeshCreator final : public Component {
   void GetSplineArm(const SketchPoints& positions, const std::vector<Ref<SceneNode>>& targetObjs, Rgba color,
                     bool addscript);
 
+  // Brick-built arms, at once: shifts the sketch so its leftmost point is
+  // the origin and scales it ((x * Xscale, y * Yscale) * size), in place,
+  // then lays one brick per segment under each target, reusing the
+  // target's children in order, copying `brick` for the missing ones and
+  // destroying the surplus. Stops at the first target that is none or
+  // destroyed. Non-finite points are dropped first (with a warning).
+  void MakeArms(std::vector<Vec2>* positions, const std::vector<Ref<SceneNode>>& targetObjs, Rgba color,
+                const SceneNode* brick);
+  // Replaces the first child of both arm nodes (elements 0 and 1) with a
+  // copy of one of preMadeArms, drawn at random, coloured `color`.
+  void GiveRandomPreMAdeArm(const std::vector<Ref<SceneNode>>& targetObjs, Rgba color);
+
   // The routine running the queue; none before the start hook.
   const RoutineHandle& WorkRoutine() const { return work_; }
 
@@ -76,6 +88,7 @@ class MeshCreator final : public Component {
 
  private:
   friend class MeshCreatorProbe;
+  friend class BrickArmsProbe;
 
   // Lays the curve and boxes of `positions` (at least 2 points) on the
   // builder node and rebuilds the mesh at once.
@@ -90,6 +103,10 @@ class MeshCreator final : public Component {
   void CopyStep(const Job& job);
 
   SceneNode* Builder() const;
+
+  // Subtracts the mean point from every point and returns it; an empty
+  // array gives a mean that is not a number and is left as it is.
+  Vec2 CalculateCenter(std::vector<Vec2>& positions) const;
 
   RoutineHandle work_;
 };
