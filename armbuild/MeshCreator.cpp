@@ -55,7 +55,7 @@ void MeshCreator::Sanitize(std::vector<Vec2>& positions) {
     if (Usable(p)) positions[kept++] = p;
   if (kept != positions.size()) {
     Log::Warning("MeshCreator dropped " + std::to_string(positions.size() - kept) +
-                 " sketch points that were not finite numbers");
+                 " sketch points that were not finite or lay far out of range");
     positions.resize(kept);
   }
   if (positions.size() > kMaxPoints) {

@@ -97,7 +97,8 @@ class MeshCreator final : public Component {
   Vec2 FindLeft(const std::vector<Vec2>& positions) const;
   Routine WorkProcess();
 
-  // Drops non-finite points and trims past kMaxPoints, each with a warning.
+  // Drops points that are not finite (or lie beyond any panel, where their
+  // lengths would overflow) and trims past kMaxPoints, each with a warning.
   static void Sanitize(std::vector<Vec2>& positions);
   // Places the copies of the finished build of `job`.
   void CopyStep(const Job& job);
