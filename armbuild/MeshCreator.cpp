@@ -160,6 +160,10 @@ void MeshCreator::CopyStep(const Job& job) {
   for (const Ref<SceneNode>& ref : job.parents) {
     if (gone(ref)) continue;
     SceneNode& parent = *ref;
+    if (&parent == builder || parent.IsDescendantOf(*builder)) {
+      Log::Warning("MeshCreator cannot place an arm inside its own builder node " + builder->Name());
+      continue;
+    }
     // The arm built here before: the first child still standing.
     for (size_t i = 0; i < parent.ChildCount(); ++i) {
       if (!parent.Child(i)->IsDestroying()) {

@@ -220,6 +220,18 @@ TEST_F(MeshCreatorTest, AJobWhoseFirstParentIsGoneIsDropped) {
   EXPECT_EQ(curve->PointCount(), 2u);  // the builder keeps that mesh
 }
 
+TEST_F(MeshCreatorTest, NeverPlacesAnArmInsideTheBuilder) {
+  Request(Sketch({{0, 0}, {1, 0}, {2, 1}}), parent);
+  Frames(2);
+  Log::Capture log;
+  creator->GetSplineArm(Sketch({{0, 0}, {1, 0}}), {Ref<SceneNode>(builder), Ref<SceneNode>(builder->Child(0))},
+                        Rgba(1), true);
+  Frames(2);
+  EXPECT_EQ(log.Count("MeshCreator cannot place an arm inside its own builder node builder"), 2);
+  EXPECT_EQ(builder->ChildCount(), 1u);
+  EXPECT_EQ(builder->Child(0)->ChildCount(), 0u);
+}
+
 TEST_F(MeshCreatorTest, HostileSketchesStayFiniteAndBounded) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
