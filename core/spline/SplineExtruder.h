@@ -7,7 +7,7 @@
 // cross-section, scaled by the curve's size there (interpolated between
 // control points) and by the channel's scale, with y along the point
 // normal. Channel 0 covers the whole curve with `count` repeats of equal
-// arc length.
+// arc length; further channels hold settings only and lay nothing.
 //
 // Contract:
 // - RebuildImmediate() rebuilds at once. Otherwise a change of the curve,
@@ -60,7 +60,8 @@ class SplineExtruder final : public Component {
   static constexpr int kMaxCount = 20000;
 
   int ChannelCount() const { return static_cast<int>(channels_.size()); }
-  // Adds channels up to `index` as needed.
+  // Adds channels up to `index` as needed. Handing out the channel counts
+  // as a change: the next update rebuilds.
   Channel& GetChannel(int index);
   void SetCount(int channel, int count);
   void SetScale(int channel, Vec2 scale);
