@@ -1,11 +1,11 @@
 #include "meshslice/MeshManipulator.h"
 
 #include <cmath>
-#include <memory>
-#include <type_traits>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "core/platform/Log.h"
 #include "core/scene/SceneNode.h"

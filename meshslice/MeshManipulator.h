@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <vector>
+#include <vector>
 
 #include "core/math/Math.h"
 #include "core/render/Mesh.h"

@@ -295,6 +295,20 @@ TEST_F(MeshManipulatorTest, PointsOnThePlaneCountAsNegative) {
   // All three corners in the plane: wholly negative, nothing cut.
   MeshManipulator::DigestMesh(Triangle({0, 0, 0}, {1, 0, 0}, {0, 0, 1}), &meshNode);
   EXPECT_FALSE(MeshManipulator::SplitWithPlane(&Plane(0)));
+  // ... and beside a triangle that is cut, it goes whole to the negative piece.
+  auto two = Triangle({0, 0, 0}, {1, 0, 0}, {0, 0, 1});
+  two->positions.insert(two->positions.end(), {{0, -1, 0}, {1, 1, 0}, {0, 1, 1}});
+  two->uv.insert(two->uv.end(), {{0, 0}, {0, 0}, {0, 0}});
+  two->indices.insert(two->indices.end(), {3, 4, 5});
+  MeshManipulator::DigestMesh(two, &meshNode);
+  auto split = MeshManipulator::SplitWithPlane(&Plane(0));
+  ASSERT_TRUE(split);
+  const Mesh& below = *(*split)[1];
+  ASSERT_EQ(below.positions.size(), 7u);
+  EXPECT_EQ(Tri(below, 0), (std::array<uint32_t, 3>{1, 2, 3}));
+  EXPECT_EQ(below.positions[2], Vec3(1, 0, 0));
+  EXPECT_EQ(below.uv[2], Vec2(11, 21));
+  EXPECT_EQ((*split)[0]->positions.size(), 5u);
 
   // Touching from above: cut, with both cuts on the touching corner, so the
   // negative piece holds only zero-area triangles.
