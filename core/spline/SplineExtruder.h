@@ -70,8 +70,8 @@ class SplineExtruder final : public Component {
   // The number of rebuilds so far.
   uint64_t BuildCount() const { return builds_; }
 
-  // A rounded arm segment: a barrel-shaped tube of diameter 1 (at its
-  // waist) running from z = 0 to z = 1, open at both ends so repeats join.
+  // A rounded arm segment: a bead-shaped tube of diameter 1 at its widest,
+  // running from z = 0 to z = 1, open at both ends so repeats join.
   static MeshPtr RoundedSegment(int sides = 8);
 
   void OnCloned(const CloneMap& map) override;

@@ -90,10 +90,16 @@ TEST_F(SplineTest, ExtrudesRepeatsAlongTheCurveScaledByPointSize) {
   // The source is 1 across at its waist, so size 3 makes the arm 3 thick.
   EXPECT_NEAR(b.hi.y - b.lo.y, 3, 1e-3f);
   EXPECT_NEAR(b.hi.z - b.lo.z, 3, 1e-3f);
-  // Normals point away from the axis on the tube.
+  // Normals point away from the axis on the tube, and every triangle
+  // (caps included) is wound to face the way its normals do.
   for (size_t v = 0; v < 4 * src.positions.size(); ++v) {
     Vec3 radial(0, m.positions[v].y, m.positions[v].z);
     EXPECT_GT(glm::dot(m.normals[v], radial), 0);
+  }
+  for (size_t t = 0; t < m.indices.size(); t += 3) {
+    const uint32_t a = m.indices[t], b = m.indices[t + 1], c = m.indices[t + 2];
+    const Vec3 face = glm::cross(m.positions[b] - m.positions[a], m.positions[c] - m.positions[a]);
+    EXPECT_GT(glm::dot(face, m.normals[a] + m.normals[b] + m.normals[c]), 0) << "triangle " << t / 3;
   }
 }
 
