@@ -1,19 +1,33 @@
 #include "core/render/Mesh.h"
 
+#include <cmath>
+
 void Mesh::RecalculateNormals() {
-  normals.assign(positions.size(), Vec3(0));
-  for (size_t t = 0; t + 2 < indices.size(); t += 3) {
-    uint32_t a = indices[t], b = indices[t + 1], c = indices[t + 2];
-    if (a >= positions.size() || b >= positions.size() || c >= positions.size()) continue;
-    Vec3 n = glm::cross(positions[b] - positions[a], positions[c] - positions[a]);
-    if (!math::IsFinite(n)) continue;
-    normals[a] += n;
-    normals[b] += n;
-    normals[c] += n;
+  // Hot in the mesh slicer: one pass over the triangles, one over the
+  // vertices, no calls out of line.
+  const size_t nv = positions.size();
+  normals.assign(nv, Vec3(0));
+  const Vec3* p = positions.data();
+  Vec3* acc = normals.data();
+  const uint32_t* idx = indices.data();
+  const size_t ni = indices.size() - indices.size() % 3;
+  for (size_t t = 0; t < ni; t += 3) {
+    uint32_t a = idx[t], b = idx[t + 1], c = idx[t + 2];
+    if (a >= nv || b >= nv || c >= nv) continue;
+    Vec3 n = glm::cross(p[b] - p[a], p[c] - p[a]);
+    if (!(std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z))) continue;
+    acc[a] += n;
+    acc[b] += n;
+    acc[c] += n;
   }
-  for (auto& n : normals) {
-    Vec3 u = math::SafeNormalize(n);
-    n = (u == Vec3(0)) ? Vec3(0, 1, 0) : u;
+  for (size_t i = 0; i < nv; ++i) {
+    Vec3& n = acc[i];
+    float len2 = n.x * n.x + n.y * n.y + n.z * n.z;
+    if (len2 > 1e-24f && std::isfinite(len2)) {
+      n *= 1.0f / std::sqrt(len2);
+    } else {
+      n = Vec3(0, 1, 0);
+    }
   }
   MarkChanged();
 }
