@@ -42,11 +42,22 @@ namespace {
 
 // --- The arena --------------------------------------------------------------
 
-constexpr float kArenaHalf = 11;     // the square floor is 22 x 22, top at y = 0
+constexpr float kArenaHalf = 13;     // the square floor is 26 x 26, top at y = 0
 constexpr float kKillZoneY = -30;    // far enough below for a visible fall
 constexpr float kArmScale = 0.15f;   // sketch units (1 apart) to world units
-constexpr float kMoveSpeed = 3.2f;
-constexpr float kPushForce = 650;    // one step's acceleration: 13 units/s away and up
+// The computer fighters start on this ring, fanned across the far half,
+// far enough apart that their first arms do not reach each other.
+constexpr float kStartRing = 9;
+// Body box width: its half-diagonal plus the contact margins stays inside
+// the fighters' 0.6 ground probe, so a fighter whose box still rests on the
+// edge always feels the ground under it and never hangs there for good.
+constexpr float kBodyWidth = 0.7f;
+// Slow enough that a shove shows before the next one lands.
+constexpr float kMoveSpeed = 2.5f;
+// One step's acceleration: 6 units/s away and up. A shove from the middle
+// carries a fighter about five units, so it takes two or three to throw one
+// off, and neighbours brushing arms at the start do not empty the arena.
+constexpr float kPushForce = 300;
 
 const Rgba kPlayerColor{0.22f, 0.55f, 0.98f, 1};
 
@@ -148,7 +159,7 @@ T& BuildFighter(Scene& s, const std::string& name, Vec3 pos, Rgba color, SceneNo
   body.SetConstraints(FreezeRotation);
   BoxCollider& box = root.AddComponent<BoxCollider>();
   box.SetCenter({0, 1.65f, 0});
-  box.SetSize({1.1f, 1.9f, 1.1f});
+  box.SetSize({kBodyWidth, 1.9f, kBodyWidth});
 
   T& ch = root.AddComponent<T>();
   ch.nameText = &label;
@@ -267,8 +278,8 @@ void Build(Scene& s) {
   PlayerCharacter& player = BuildFighter<PlayerCharacter>(s, "You", {0, 0, -7.5f}, kPlayerColor, popup);
   const int kAis = 5;
   for (int i = 0; i < kAis; ++i) {
-    float a = math::kPi * (0.15f + 0.7f * float(i) / float(kAis - 1));  // a fan across the far half
-    Vec3 p(std::cos(a) * 8.0f, 0, std::sin(a) * 8.0f);
+    float a = math::kPi * (0.05f + 0.9f * float(i) / float(kAis - 1));  // a fan across the far half
+    Vec3 p(std::cos(a) * kStartRing, 0, std::sin(a) * kStartRing);
     BuildFighter<AiCharacter>(s, "Fighter", p, Rgba(1), popup);  // colour and name drawn at start
   }
 
