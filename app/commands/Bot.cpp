@@ -170,21 +170,21 @@ bool Bot::EndPanelShown() const {
   return panel && panel->ActiveInHierarchy();
 }
 
-// The kills line of the end panel, "KILL" and the number on the next line;
-// the count last seen on the player's fighter when the panel has none.
-int Bot::EndPanelKills() const {
+// A line of the end panel: `label`, a line break and a number ("KILL\n2",
+// "RANK\n1"), as the player reads it; `fallback` when the panel has none.
+int Bot::EndPanelNumber(const char* label, int fallback) const {
   UiManager* ui = Live(match_);
   SceneNode* panel = ui ? Live(ui->GameOverPanel) : nullptr;
-  if (panel) {
-    for (UIText* t : panel->GetComponentsInChildren<UIText>()) {
-      const std::string& s = t->text;
-      if (s.rfind("KILL\n", 0) != 0) continue;
-      int k = 0;
-      auto [end, ec] = std::from_chars(s.data() + 5, s.data() + s.size(), k);
-      if (ec == std::errc() && end == s.data() + s.size()) return k;
-    }
+  if (!panel) return fallback;
+  const std::string prefix = std::string(label) + "\n";
+  for (UIText* t : panel->GetComponentsInChildren<UIText>()) {
+    const std::string& s = t->text;
+    if (s.size() <= prefix.size() || s.compare(0, prefix.size(), prefix) != 0) continue;
+    int n = 0;
+    auto [end, ec] = std::from_chars(s.data() + prefix.size(), s.data() + s.size(), n);
+    if (ec == std::errc() && end == s.data() + s.size()) return n;
   }
-  return lastKills_;
+  return fallback;
 }
 
 // --- One level ------------------------------------------------------------------
@@ -237,8 +237,9 @@ std::optional<Bot::LevelReport> Bot::AfterFrame() {
   if (phase_ != Phase::End && EndPanelShown()) {
     LiftFinger();  // the panel has gone; so does the finger
     report_.outcome = UiManager::Level() != levelCounterAtStart_ ? Outcome::Win : Outcome::Lose;
-    report_.kills = EndPanelKills();
-    report_.rank = ui->FinalRank();
+    report_.kills = EndPanelNumber("KILL", lastKills_);
+    // The rank check may already have run again without the fallen player.
+    report_.rank = EndPanelNumber("RANK", ui->FinalRank());
     report_.seconds = now - levelStart_;
     phase_ = Phase::End;
     nextActionAt_ = now + rng_.Range(settings_.endPauseMin, settings_.endPauseMax);

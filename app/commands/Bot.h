@@ -91,7 +91,7 @@ class Bot {
   void StepGesture();
   void LiftFinger();
   bool EndPanelShown() const;
-  int EndPanelKills() const;
+  int EndPanelNumber(const char* label, int fallback) const;
   double Now() const;
 
   Engine& engine_;

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/commands/Bot.h"
+#include "core/nrbf/FloatJagged3.h"
+#include "core/nrbf/NrbfWriter.h"
+#include "core/ui/UIRect.h"
+#include "match/UiManager.h"
+#include "sketching/UIDrawer.h"
+#include "support/TestEngine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+  int status = -1;
+  std::string out;  // standard output only
+};
+
+// Runs the built program; `env` is put in front of the command.
+ProgramRun RunProgram(const std::string& args, const std::string& env = {}) {
+  const char* bin = std::getenv("INKFIST_TEST_BIN");
+  std::string path = bin ? bin : fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "inkfist";
+  std::string cmd = env + " " + path + " " + args + " 2>/dev/null";
+  ProgramRun r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct TempDir {
+  std::string path = MakeTempDir("bot");
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+TEST(BotRun, PlaysLevelsReportsEachAndKeepsProgressAndEvents) {
+  TempDir data;
+  ProgramRun r = RunProgram("--headless --bot --levels 3 --seed 4 --data-dir " + data.path);
+  ASSERT_EQ(r.status, 0) << r.out;
+  auto lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 4u) << "one line per level and a summary, nothing else:\n" << r.out;
+
+  const std::regex level(R"(level (\d+): (win|lose|timeout) kills (\d+) rank (\d+) money (\d+) seconds (\d+\.\d\d))");
+  int shown = 1, wins = 0, losses = 0, timeouts = 0, kills = 0, money = 0;
+  for (int i = 0; i < 3; ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[size_t(i)], m, level)) << lines[size_t(i)];
+    // The level shown moves on once per win, never otherwise.
+    EXPECT_EQ(std::stoi(m[1]), shown) << lines[size_t(i)];
+    std::string outcome = m[2];
+    wins += outcome == "win";
+    losses += outcome == "lose";
+    timeouts += outcome == "timeout";
+    // The rank the end panel showed: the fallen player's last one, not the
+    // 0 of a ranking made after the fall.
+    if (outcome != "timeout") {
+      EXPECT_GE(std::stoi(m[4]), 1) << lines[size_t(i)];
+    }
+    if (outcome == "win") {
+      EXPECT_EQ(m[4], "1") << "the winner is the last one standing";
+      ++shown;
+    }
+    kills += std::stoi(m[3]);
+    money += std::stoi(m[5]);
+    double seconds = std::stod(m[6]);
+    EXPECT_GT(seconds, 1.0);
+    EXPECT_LE(seconds, 300.0);
+  }
+  EXPECT_EQ(lines[3], "summary: levels 3 wins " + std::to_string(wins) + " losses " + std::to_string(losses) +
+                          " timeouts " + std::to_string(timeouts) + " kills " + std::to_string(kills) + " money " +
+                          std::to_string(money));
+
+  // The level counter is the number of wins, kept in the given folder.
+  EXPECT_NE(ReadFile(fs::path(data.path) / "prefs.txt").find("level=" + std::to_string(wins) + "\n"),
+            std::string::npos);
+  // One outbox line per event: a start per level, a completion and an app
+  // event per win.
+  int starts = 0, completes = 0, achieved = 0;
+  for (const std::string& l : Lines(ReadFile(fs::path(data.path) / "analytics-outbox.jsonl"))) {
+    ASSERT_TRUE(!l.empty() && l.front() == '{' && l.back() == '}') << l;
+    starts += l.find("\"progression:start\"") != std::string::npos;
+    completes += l.find("\"progression:complete\"") != std::string::npos;
+    achieved += l.find("\"fb_mobile_level_achieved\"") != std::string::npos;
+  }
+  EXPECT_EQ(starts, 3);
+  EXPECT_EQ(completes, wins);
+  EXPECT_EQ(achieved, wins);
+}
+
+TEST(BotRun, SameSeedSameGameAndTimeoutsRestartTheLevel) {
+  TempDir a, b, c;
+  const std::string args = "--headless --bot --levels 2 --level-seconds 12 --seed 9 --data-dir ";
+  ProgramRun first = RunProgram(args + a.path);
+  ProgramRun second = RunProgram(args + b.path);
+  ASSERT_EQ(first.status, 0);
+  EXPECT_EQ(first.out, second.out);
+  EXPECT_EQ(Lines(first.out).size(), 3u) << first.out;
+
+  // Too short a level for anyone to fall: every level is a timeout at the
+  // limit, the same level is played again, and the run still ends.
+  ProgramRun quick = RunProgram("--headless --bot --levels 2 --level-seconds 2 --seed 9 --data-dir " + c.path);
+  ASSERT_EQ(quick.status, 0);
+  auto lines = Lines(quick.out);
+  ASSERT_EQ(lines.size(), 3u) << quick.out;
+  EXPECT_EQ(lines[0].rfind("level 1: timeout kills 0 rank ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(" seconds 2."), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1].rfind("level 1: timeout", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2], "summary: levels 2 wins 0 losses 0 timeouts 2 kills 0 money 0");
+}
+
+TEST(BotRun, WithoutDataDirLeavesThePlayersFolderAlone) {
+  TempDir home, tmp;
+  std::string env = "XDG_DATA_HOME=" + home.path + " TMPDIR=" + tmp.path;
+  ProgramRun r = RunProgram("--headless --bot --levels 1 --level-seconds 3 --seed 2", env);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(Lines(r.out).size(), 2u) << r.out;
+  EXPECT_TRUE(fs::is_empty(home.path)) << "the player's data folder was written";
+  EXPECT_TRUE(fs::is_empty(tmp.path)) << "the bot's temporary folder was left behind";
+}
+
+// The arena level with a library of one straight stroke of 21 points, so
+// every sketch the bot draws through the panel can be checked.
+class BotPlayTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    FloatJagged3 library;
+    library.AddOuter();
+    for (int i = 0; i <= 20; ++i) {
+      const float point[2] = {float(i), 0};
+      library.AddInner(point);
+    }
+    auto bytes = NrbfWriter::Write(library);
+    std::ofstream(fs::path(assets.path) / "lastDrawn.bytes", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    config.platform.assetsDir = assets.path;
+    EngineTest::SetUp();
+  }
+  TempDir assets;
+};
+
+TEST_F(BotPlayTest, DrawsLibraryStrokesThroughThePanelAndRestarts) {
+  scene().LoadNow(0);
+  std::vector<std::vector<Vec2>> sketches;
+  UIDrawer::onDrawFinish += [&](std::vector<Vec2> s) { sketches.push_back(std::move(s)); };
+  Bot::Settings settings;
+  settings.levelSeconds = 120;
+  Bot bot(*engine, 4, settings);
+
+  std::optional<Bot::LevelReport> report;
+  Ref<UiManager> firstLevel;
+  for (int frame = 0; frame < 60 * 130 && !report; ++frame) {
+    bot.BeforeFrame();
+    engine->RunFrame(1.0f / 60);
+    report = bot.AfterFrame();
+    if (!firstLevel) firstLevel = UiManager::singleton;
+  }
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->level, 1);
+  EXPECT_GT(report->seconds, 2.0);
+  ASSERT_GE(sketches.size(), 2u) << "the bot draws again during a level";
+  EXPECT_EQ(int(sketches.size()), bot.Strokes());
+  for (const auto& s : sketches) {
+    // 20 library steps at 0.8 to 1.25 times their size: the whole stroke
+    // made it onto the panel, none of it cut off at an edge or left behind
+    // by a finger faster than the panel.
+    EXPECT_GE(s.size(), 15u);
+    EXPECT_LE(s.size(), 26u);
+    for (size_t i = 1; i < s.size(); ++i) {
+      EXPECT_NEAR(glm::length(s[i] - s[i - 1]), 1.0f, 1e-3f);
+      EXPECT_NEAR(s[i].y, s[0].y, 1e-3f) << "a straight stroke stays straight";
+    }
+  }
+
+  // The restart tap starts the level over, and the bot presses play again.
+  bool replaying = false;
+  for (int frame = 0; frame < 60 * 6 && !replaying; ++frame) {
+    bot.BeforeFrame();
+    engine->RunFrame(1.0f / 60);
+    EXPECT_FALSE(bot.AfterFrame());
+    UiManager* ui = UiManager::singleton.Get();
+    replaying = !firstLevel && ui && ui->playButton && !ui->playButton->ActiveSelf();
+  }
+  EXPECT_TRUE(replaying);
+}
+
+}  // namespace
