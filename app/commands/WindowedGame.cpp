@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -12,7 +13,9 @@
 #include "core/platform/Log.h"
 #include "core/render/GLRenderer.h"
 #include "core/render/PngWriter.h"
+#include "core/ui/UIText.h"
 #include "core/window/Window.h"
+#include "sketching/UIDrawer.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -22,6 +25,46 @@ namespace {
 
 constexpr float kMaxFrameTime = 0.1f;     // a stall never becomes one huge step
 constexpr double kPacedFrame = 1.0 / 60;  // without vsync
+constexpr double kTimingPeriod = 5;       // seconds between frame-time lines
+
+// The game's own frame timer, on when INKFIST_FRAME_TIMES is set (the page
+// sets it for "?timing"): every few seconds one line with the mean time of
+// the engine's frame (update, physics, drawing calls) and the mean time
+// from one frame to the next.
+struct FrameTimer {
+  bool on = false;
+  double since = 0, spent = 0;
+  int frames = 0;
+  void Add(double start, double end) {
+    if (!on) return;
+    if (frames == 0 && spent == 0) since = start;
+    spent += end - start;
+    ++frames;
+    if (end - since < kTimingPeriod) return;
+    char line[160];
+    std::snprintf(line, sizeof line, "Frame time: %.2f ms in the engine's frame, %.2f ms between frames (%d frames)",
+                  1000 * spent / frames, 1000 * (end - since) / frames, frames);
+    Log::Info(line);
+    since = end;
+    spent = 0;
+    frames = 0;
+  }
+};
+
+// Says in the log when a stroke on the sketch panel has become a sketch.
+// The panel's finish event is emptied whenever a panel is made, so the
+// listener is added again for each new panel.
+struct SketchReporter {
+  Ref<UIDrawer> seen;  // weak: a new panel at the old one's address still counts as new
+  void Watch() {
+    UIDrawer* now = UIDrawer::uiDrawer.Get();
+    if (now == seen.Get()) return;
+    seen = now;
+    if (now) UIDrawer::onDrawFinish += [](std::vector<Vec2> points) {
+      Log::Info("Sketch drawn: " + std::to_string(points.size()) + " points");
+    };
+  }
+};
 
 struct WindowedRun {
   std::unique_ptr<Engine> engine;
@@ -38,6 +81,9 @@ struct WindowedRun {
   // after enough too-short frames the loop paces itself.
   int shortFrames = 0;
   bool selfPaced = false;
+  FrameTimer timer;
+  SketchReporter sketches;
+  bool drawnOnce = false;
 };
 
 // One frame: events, the engine's frame, the swap. False when the run is
@@ -61,6 +107,8 @@ bool WindowedFrame(WindowedRun& run) {
   run.wasPaused = false;
   run.lastTime = now;
   engine.RunFrame(dt);
+  run.timer.Add(now, Window::Now());
+  run.sketches.Watch();
 
   if (run.framesLeft > 0 && --run.framesLeft == 0) {
     int w = 0, h = 0;
@@ -74,6 +122,14 @@ bool WindowedFrame(WindowedRun& run) {
     return false;
   }
   run.window->Swap();
+  if (!run.drawnOnce) {
+    run.drawnOnce = true;
+#ifdef __EMSCRIPTEN__
+    char line[96];
+    std::snprintf(line, sizeof line, "First frame drawn %.0f ms after the page began loading", emscripten_get_now());
+    Log::Info(line);
+#endif
+  }
 #ifndef __EMSCRIPTEN__
   if (run.fixedDt <= 0) {
     double spent = Window::Now() - now;
@@ -88,6 +144,8 @@ bool WindowedFrame(WindowedRun& run) {
 }
 
 #ifdef __EMSCRIPTEN__
+WindowedRun* gBrowserRun = nullptr;
+
 void BrowserFrame(void* arg) {
   auto* run = static_cast<WindowedRun*>(arg);
   if (!WindowedFrame(*run)) emscripten_cancel_main_loop();
@@ -95,6 +153,21 @@ void BrowserFrame(void* arg) {
 #endif
 
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+// For the page and its tests: the text of the first label on the node of
+// that name in the running scene ("" when there is none). The pointer
+// stays valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* inkfist_text_of(const char* nodeName) {
+  static std::string text;
+  text.clear();
+  if (gBrowserRun && gBrowserRun->engine && nodeName) {
+    if (SceneNode* n = gBrowserRun->engine->scene.Find(nodeName))
+      if (UIText* t = n->GetComponent<UIText>()) text = t->text;
+  }
+  return text.c_str();
+}
+#endif
 
 int RunWindowed(const Options& o) {
   auto run = std::make_unique<WindowedRun>();
@@ -129,10 +202,15 @@ int RunWindowed(const Options& o) {
   }
   int frameLimit = o.screenshot.empty() ? o.frames : -1;
   run->lastTime = Window::Now();
+  const char* timing = std::getenv("INKFIST_FRAME_TIMES");
+  run->timer.on = timing && *timing && std::string(timing) != "0";
 
 #ifdef __EMSCRIPTEN__
   (void)frameLimit;
-  emscripten_set_main_loop_arg(BrowserFrame, run.release(), 0, 0);
+  // The run lives as long as the page: the browser calls BrowserFrame once
+  // per animation frame from here on.
+  gBrowserRun = run.release();
+  emscripten_set_main_loop_arg(BrowserFrame, gBrowserRun, 0, 0);
   return 0;
 #else
   for (int frame = 0; frameLimit < 0 || frame < frameLimit; ++frame)

@@ -9,7 +9,23 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace fs = std::filesystem;
+
+namespace {
+// In the browser the data folder lives in memory and is copied to the
+// page's persistent storage after each write (web/storage.js); elsewhere
+// the file system keeps it.
+bool Persisted(bool ok) {
+#ifdef __EMSCRIPTEN__
+  if (ok) EM_ASM({ if (Module.inkfistPersist) Module.inkfistPersist(); });
+#endif
+  return ok;
+}
+}  // namespace
 
 namespace Files {
 
@@ -62,7 +78,7 @@ bool WriteAtomic(const std::string& path, const void* data, size_t size) {
   if (::close(fd) != 0) ok = false;
   if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
   if (!ok) ::unlink(tmp.c_str());
-  return ok;
+  return Persisted(ok);
 }
 
 bool AppendLine(const std::string& path, const std::string& line) {
@@ -73,7 +89,7 @@ bool AppendLine(const std::string& path, const std::string& line) {
   bool ok = std::fwrite(line.data(), 1, line.size(), f) == line.size() && std::fputc('\n', f) != EOF;
   ok = (std::fflush(f) == 0) && ok;
   ok = (std::fclose(f) == 0) && ok;
-  return ok;
+  return Persisted(ok);
 }
 
 bool IsPlainName(const std::string& name) {

@@ -1,0 +1,342 @@
+#!/usr/bin/env node
+// Plays the browser build of the game in headless Chromium and checks what a
+// person on a phone would see: the arena and its heads-up display drawn, a
+// finger's stroke on the sketch panel becoming a sketch, the bot playing in
+// the page, progress kept across a reload, and the fallbacks for a browser
+// without WebGL 2 or without storage.
+//
+//   node tests/web/webtest.cjs [--dir build-web] [--chromium PATH] [--only NAME]
+//
+// Needs playwright-core (tests/web/package.json; never downloads a browser)
+// and a Chromium: --chromium, $INKFIST_CHROMIUM, or chromium on PATH.
+// Prints one line per check and a last "N passed, N failed" line.
+'use strict';
+
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const { chromium } = require('playwright-core');
+
+const argv = process.argv.slice(2);
+function arg(name, fallback) {
+  const i = argv.indexOf(name);
+  return i >= 0 && i + 1 < argv.length ? argv[i + 1] : fallback;
+}
+const siteDir = path.resolve(arg('--dir', path.join(__dirname, '..', '..', 'build-web')));
+const only = arg('--only', '');
+
+function findChromium() {
+  const given = arg('--chromium', process.env.INKFIST_CHROMIUM || '');
+  if (given) return given;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const p = path.join(dir, name);
+      try {
+        fs.accessSync(p, fs.constants.X_OK);
+        return p;
+      } catch (e) { /* next */ }
+    }
+  }
+  return '';
+}
+
+// --- A static server for the built folder, on the loopback address only ---
+const kTypes = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream', '.png': 'image/png',
+};
+function serve(dir) {
+  const server = http.createServer((req, res) => {
+    let rel;
+    try {
+      rel = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
+    } catch (e) {
+      res.writeHead(400).end();
+      return;
+    }
+    if (rel.endsWith('/')) rel += 'index.html';
+    const file = path.join(dir, path.normalize(rel));
+    if (!file.startsWith(dir + path.sep)) {
+      res.writeHead(403).end();
+      return;
+    }
+    fs.readFile(file, (err, data) => {
+      if (err) {
+        res.writeHead(404).end();
+        return;
+      }
+      res.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
+                           'Cache-Control': 'no-store' });
+      res.end(data);
+    });
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// --- Browser sessions ------------------------------------------------------
+const kPhone = { width: 390, height: 844 };
+let executablePath = '';
+const profiles = [];
+
+// A browser with its own profile folder; the same folder again is the same
+// profile (its IndexedDB included).
+async function openBrowser({ profile, viewport = kPhone, initScript, pixelRatio = 2 } = {}) {
+  const dir = profile || fs.mkdtempSync(path.join(os.tmpdir(), 'inkfist-web-'));
+  if (!profile) profiles.push(dir);
+  const context = await chromium.launchPersistentContext(dir, {
+    executablePath,
+    headless: true,
+    viewport,
+    deviceScaleFactor: pixelRatio,
+    hasTouch: true,
+    isMobile: true,
+    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
+           '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+  });
+  if (initScript) await context.addInitScript(initScript);
+  const page = context.pages()[0] || (await context.newPage());
+  const log = [];
+  const waiters = [];
+  page.on('console', (m) => {
+    const t = m.text();
+    log.push(t);
+    if (process.env.INKFIST_WEB_VERBOSE) console.log('  [page ' + (Date.now() % 100000) + '] ' + t);
+    for (const w of waiters.slice()) w();
+  });
+  page.on('pageerror', (e) => log.push('pageerror: ' + e.message));
+  // Resolves with the first log line (from `from` on) that matches.
+  function waitLine(re, ms, from = 0) {
+    return new Promise((resolve, reject) => {
+      const check = () => {
+        for (let i = from; i < log.length; ++i) {
+          if (re.test(log[i])) {
+            waiters.splice(waiters.indexOf(check), 1);
+            clearTimeout(timer);
+            resolve(log[i]);
+            return;
+          }
+        }
+      };
+      const timer = setTimeout(() => {
+        waiters.splice(waiters.indexOf(check), 1);
+        reject(new Error('no console line like ' + re + ' within ' + ms + ' ms; last lines:\n    ' +
+                         log.slice(-12).join('\n    ')));
+      }, ms);
+      waiters.push(check);
+      check();
+    });
+  }
+  return { context, page, log, waitLine, profile: dir };
+}
+
+const textOf = (page, name) => page.evaluate((n) => Module.ccall('inkfist_text_of', 'string', ['string'], [n]), name);
+
+// Distinct colours and the share of the commonest one, over a band of a
+// screenshot (fractions of its height), decoded by the browser itself.
+async function colourStats(page, png, top, bottom) {
+  return page.evaluate(async ({ b64, top, bottom }) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const y0 = Math.floor(img.height * top), y1 = Math.floor(img.height * bottom);
+    const d = g.getImageData(0, y0, img.width, y1 - y0).data;
+    const counts = new Map();
+    for (let i = 0; i < d.length; i += 4) {
+      const k = (d[i] << 16) | (d[i + 1] << 8) | d[i + 2];
+      counts.set(k, (counts.get(k) || 0) + 1);
+    }
+    let most = 0;
+    for (const v of counts.values()) most = Math.max(most, v);
+    return { colours: counts.size, commonest: most / (d.length / 4) };
+  }, { b64: png.toString('base64'), top, bottom });
+}
+
+async function touch(cdp, type, points) {
+  await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function tap(cdp, x, y) {
+  await touch(cdp, 'touchStart', [{ x, y, id: 1 }]);
+  await sleep(80);
+  await touch(cdp, 'touchEnd', []);
+}
+
+// --- The checks --------------------------------------------------------------
+let url = '';
+const figures = [];
+const checks = [];
+function check(name, fn) { checks.push({ name, fn }); }
+function expect(cond, what) { if (!cond) throw new Error(what); }
+
+check('arena and heads-up display drawn', async () => {
+  const b = await openBrowser();
+  const t0 = Date.now();
+  await b.page.goto(url);
+  await b.waitLine(/^load finished$/, 30000);
+  const first = await b.waitLine(/^First frame drawn/, 30000);
+  figures.push(first + ' (' + (Date.now() - t0) + ' ms by the test\'s clock)');
+  await sleep(1500);  // the camera settles on the arena
+  const png = await b.page.screenshot();
+  fs.writeFileSync(path.join(os.tmpdir(), 'inkfist-web-portrait.png'), png);
+  const hud = await colourStats(b.page, png, 0, 0.2);
+  const arena = await colourStats(b.page, png, 0.25, 0.65);
+  expect(hud.colours > 30 && hud.commonest < 0.95, 'the heads-up display band looks flat: ' + JSON.stringify(hud));
+  expect(arena.colours > 30 && arena.commonest < 0.9, 'the arena band looks flat: ' + JSON.stringify(arena));
+  expect((await textOf(b.page, 'Level')).startsWith('LEVEL '), 'no level text');
+  // The drawing buffer follows the page's size and the pixel ratio.
+  const size = await b.page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    return { w: c.width, h: c.height, cw: c.clientWidth, ch: c.clientHeight, dpr: devicePixelRatio };
+  });
+  expect(size.cw === kPhone.width && size.ch === kPhone.height, 'canvas does not fill the page: ' + JSON.stringify(size));
+  expect(size.w === size.cw * size.dpr && size.h === size.ch * size.dpr,
+         'drawing buffer does not follow the pixel ratio: ' + JSON.stringify(size));
+  // Turned to landscape: the canvas follows and the game still draws.
+  await b.page.setViewportSize({ width: kPhone.height, height: kPhone.width });
+  await sleep(800);
+  const turned = await b.page.evaluate(() => [document.getElementById('canvas').width, innerWidth * devicePixelRatio]);
+  expect(turned[0] === turned[1], 'canvas did not follow the turn to landscape: ' + turned);
+  const wide = await b.page.screenshot();
+  fs.writeFileSync(path.join(os.tmpdir(), 'inkfist-web-landscape.png'), wide);
+  const all = await colourStats(b.page, wide, 0, 1);
+  expect(all.colours > 30 && all.commonest < 0.9, 'landscape frame looks flat: ' + JSON.stringify(all));
+  expect(!b.log.some((l) => l.startsWith('pageerror')), 'page errors: ' + b.log.filter((l) => l.startsWith('pageerror')));
+  await b.context.close();
+});
+
+check('a finger stroke on the panel becomes a sketch', async () => {
+  // Software drawing is slow at a pixel ratio of 2: at 1 the stroke is
+  // over in a couple of seconds.
+  const b = await openBrowser({ pixelRatio: 1 });
+  await b.page.goto(url);
+  await b.waitLine(/^First frame drawn/, 30000);
+  const cdp = await b.context.newCDPSession(b.page);
+  const W = kPhone.width, H = kPhone.height;
+  await tap(cdp, W * 0.5, H * (1 - 0.58));  // PLAY
+  // The panel opens at "GO!".
+  let seen = '';
+  for (let i = 0; i < 100 && seen !== 'GO!'; ++i) {
+    seen = await textOf(b.page, 'Countdown');
+    await sleep(50);
+  }
+  expect(seen === 'GO!', 'the countdown never reached GO! after tapping PLAY');
+  if (process.env.INKFIST_WEB_VERBOSE) console.log('  [test ' + (Date.now() % 100000) + '] GO! seen');
+  const from = b.log.length;
+  // A curve across the panel (the lower third of the screen).
+  const y0 = H * 0.82;
+  await touch(cdp, 'touchStart', [{ x: W * 0.2, y: y0, id: 7 }]);
+  const moves = 16;
+  for (let i = 1; i <= moves; ++i) {
+    await sleep(20);
+    await touch(cdp, 'touchMove', [{ x: W * (0.2 + 0.6 * i / moves), y: y0 - H * 0.08 * Math.sin(Math.PI * i / moves), id: 7 }]);
+  }
+  const scrolled = await b.page.evaluate(() => [scrollX, scrollY, visualViewport ? visualViewport.scale : 1]);
+  await sleep(100);
+  await touch(cdp, 'touchEnd', []);
+  if (process.env.INKFIST_WEB_VERBOSE) console.log('  [test ' + (Date.now() % 100000) + '] lifted');
+  const line = await b.waitLine(/^Sketch drawn: \d+ points$/, 30000, from);
+  expect(Number(line.match(/\d+/)[0]) >= 10, 'the sketch is too short for that stroke: ' + line);
+  expect(scrolled[0] === 0 && scrolled[1] === 0 && scrolled[2] === 1, 'the page moved under the finger: ' + scrolled);
+  await b.context.close();
+});
+
+check('no WebGL 2: a plain message instead of the game', async () => {
+  const b = await openBrowser({
+    initScript: () => {
+      const get = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
+      };
+    },
+  });
+  await b.page.goto(url);
+  await sleep(2000);
+  const message = await b.page.evaluate(() => {
+    const m = document.getElementById('message');
+    return getComputedStyle(m).display !== 'none' ? m.textContent : '';
+  });
+  expect(/WebGL 2/.test(message), 'no message about WebGL 2 on the page');
+  expect(!b.log.some((l) => /^load finished$/.test(l)), 'the game ran without WebGL 2');
+  await b.context.close();
+});
+
+check('storage refused: a warning, and the game plays', async () => {
+  const b = await openBrowser({
+    initScript: () => {
+      IDBFactory.prototype.open = function () { throw new DOMException('refused', 'SecurityError'); };
+    },
+  });
+  await b.page.goto(url);
+  await b.waitLine(/^warning: .*kept for this visit only/, 30000);
+  await b.waitLine(/^First frame drawn/, 30000);
+  expect((await textOf(b.page, 'Level')) === 'LEVEL 1', 'a fresh game without storage is not on level 1');
+  await b.context.close();
+});
+
+check('progress kept across a reload; a damaged store starts over', async () => {
+  const b = await openBrowser();
+  await b.page.goto(url);
+  await b.waitLine(/^First frame drawn/, 30000);
+  // The preference store as the game writes it on a win.
+  await b.page.evaluate(async () => {
+    FS.writeFile('/data/prefs.txt', 'inkfist-prefs 1\nlevel=4\nend\n');
+    Module.inkfistPersist();
+    await Module.inkfistStored();
+  });
+  const before = b.log.length;
+  await b.page.reload();
+  await b.waitLine(/^First frame drawn/, 30000, before);
+  expect((await textOf(b.page, 'Level')) === 'LEVEL 5', 'the stored level was not read back after a reload');
+  await b.page.evaluate(async () => {
+    FS.writeFile('/data/prefs.txt', 'inkfist-prefs 1\nlevel=4x\n');
+    Module.inkfistPersist();
+    await Module.inkfistStored();
+  });
+  const from = b.log.length;
+  await b.page.reload();
+  await b.waitLine(/^warning: Preferences file \/data\/prefs.txt is damaged/, 30000, from);
+  await b.waitLine(/^First frame drawn/, 30000, from);
+  expect((await textOf(b.page, 'Level')) === 'LEVEL 1', 'a damaged store did not start over at level 1');
+  await b.context.close();
+});
+
+// --- Running them --------------------------------------------------------------
+(async () => {
+  executablePath = findChromium();
+  if (!executablePath) {
+    console.error('webtest: no chromium found (install Debian\'s chromium, or pass --chromium PATH)');
+    process.exit(2);
+  }
+  if (!fs.existsSync(path.join(siteDir, 'index.html'))) {
+    console.error('webtest: ' + siteDir + ' has no index.html: run ./scripts/web first');
+    process.exit(2);
+  }
+  const server = await serve(siteDir);
+  url = 'http://127.0.0.1:' + server.address().port + '/index.html';
+  let passed = 0, failed = 0;
+  for (const c of checks) {
+    if (only && !c.name.includes(only)) continue;
+    const start = Date.now();
+    try {
+      await c.fn();
+      ++passed;
+      console.log('PASS ' + c.name + ' (' + ((Date.now() - start) / 1000).toFixed(1) + ' s)');
+    } catch (e) {
+      ++failed;
+      console.log('FAIL ' + c.name + ': ' + (e && e.message ? e.message : e));
+    }
+  }
+  server.close();
+  for (const p of profiles) fs.rmSync(p, { recursive: true, force: true });
+  for (const f of figures) console.log('figure: ' + f);
+  console.log(passed + ' passed, ' + failed + ' failed');
+  process.exit(failed ? 1 : 0);
+})();
