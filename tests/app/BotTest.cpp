@@ -15,6 +15,7 @@
 #include "core/nrbf/FloatJagged3.h"
 #include "core/nrbf/NrbfWriter.h"
 #include "core/ui/UIRect.h"
+#include "fighters/PlayerCharacter.h"
 #include "match/UiManager.h"
 #include "sketching/UIDrawer.h"
 #include "support/TestEngine.h"
@@ -214,6 +215,37 @@ TEST_F(BotPlayTest, DrawsLibraryStrokesThroughThePanelAndRestarts) {
     replaying = !firstLevel && ui && ui->playButton && !ui->playButton->ActiveSelf();
   }
   EXPECT_TRUE(replaying);
+}
+
+TEST_F(BotPlayTest, DrawsAgainSoonAfterAnArmBreaks) {
+  scene().LoadNow(0);
+  int finished = 0;
+  UIDrawer::onDrawFinish += [&](std::vector<Vec2>) { ++finished; };
+  Bot bot(*engine, 8);
+  auto frame = [&] {
+    bot.BeforeFrame();
+    engine->RunFrame(1.0f / 60);
+    EXPECT_FALSE(bot.AfterFrame());
+  };
+  for (int i = 0; i < 60 * 10 && finished == 0; ++i) frame();
+  ASSERT_EQ(finished, 1);
+  for (int i = 0; i < 18; ++i) frame();  // the new arms are built
+  const int strokes = bot.Strokes();
+  ASSERT_EQ(finished, 1) << "the next stroke is seconds away";
+
+  // A hit cuts the player's arm: the bot draws within its reaction time,
+  // well before its usual pause between strokes is over.
+  PlayerCharacter* player = UiManager::singleton->player.Get();
+  ASSERT_NE(player, nullptr);
+  player->BreakArmOn(Vec2(5, 0), player->arm1.Get());
+  ASSERT_TRUE(player->BreakLocked());
+  double waited = 0;
+  while (bot.Strokes() == strokes && waited < 3) {
+    frame();
+    waited += 1.0 / 60;
+  }
+  EXPECT_EQ(bot.Strokes(), strokes + 1);
+  EXPECT_LE(waited, Bot::Settings().reactionMax + 0.1);
 }
 
 }  // namespace
