@@ -13,27 +13,23 @@
 
 #include "arena/Destroyer.h"
 #include "arena/PlusOne.h"
-#include "armbuild/MeshCreator.h"
 #include "core/input/Input.h"
 #include "core/physics/BoxCollider.h"
 #include "core/render/Camera.h"
-#include "core/render/Light.h"
-#include "core/render/MeshFilter.h"
-#include "core/render/MeshRenderer.h"
 #include "core/render/Primitives.h"
 #include "core/scene/Scene.h"
-#include "core/spline/Spline.h"
-#include "core/spline/SplineExtruder.h"
-#include "core/ui/UIImage.h"
 #include "core/ui/UIRect.h"
 #include "core/ui/UIText.h"
 #include "fighters/AiCharacter.h"
 #include "fighters/PlayerCharacter.h"
 #include "presentation/CameraController.h"
 #include "scenes/FighterTemplate.h"
+#include "scenes/SceneKit.h"
 #include "sketching/UIDrawer.h"
 
 namespace {
+
+using namespace SceneKit;
 
 constexpr float kReleaseDelay = 1.0f;  // seconds from load to the computer fighters' release
 
@@ -71,30 +67,15 @@ class DuelReferee final : public Component {
   }
 };
 
-SceneNode& Solid(Scene& s, const char* name, MeshPtr mesh, Rgba color, Vec3 pos, Vec3 scale, SceneNode* parent = nullptr) {
-  SceneNode& n = s.CreateNode(name, parent);
-  n.SetLocalPosition(pos);
-  n.SetLocalScale(scale);
-  n.AddComponent<MeshFilter>().mesh = std::move(mesh);
-  n.AddComponent<MeshRenderer>().MaterialInstance().color = color;
-  return n;
-}
-
-SceneNode& UiNode(Scene& s, const char* name, SceneNode& parent, Vec2 pos, Vec2 size) {
-  SceneNode& n = s.CreateNode(name, &parent);
-  n.SetLocalPosition(Vec3(pos, 0));
-  n.AddComponent<UIRect>().size = size;
-  return n;
-}
-
 void Build(Scene& s) {
   const Vec3 center(0, 0, 0);
   const Vec2 reference(1080, 1920);
 
   // --- The platform and the kill zone ---------------------------------------
-  SceneNode& arena = Solid(s, "Arena", Primitives::Cube(), Rgba(0.52f, 0.78f, 0.44f, 1), {0, -1, 0}, {14, 2, 14});
+  SceneNode& arena =
+      MakeSolid(s, "Arena", nullptr, Primitives::Cube(), Rgba(0.52f, 0.78f, 0.44f, 1), {0, -1, 0}, {14, 2, 14});
   arena.AddComponent<BoxCollider>();
-  Solid(s, "Rock", Primitives::Cylinder(6), Rgba(0.55f, 0.45f, 0.38f, 1), {0, -3.2f, 0}, {11, 1.2f, 11});
+  MakeSolid(s, "Rock", nullptr, Primitives::Cylinder(6), Rgba(0.55f, 0.45f, 0.38f, 1), {0, -3.2f, 0}, {11, 1.2f, 11});
   SceneNode& killZone = s.CreateNode("KillZone");
   killZone.SetPosition({0, -25, 0});
   auto& zone = killZone.AddComponent<BoxCollider>();
@@ -102,24 +83,9 @@ void Build(Scene& s) {
   zone.SetTrigger(true);
   killZone.AddComponent<Destroyer>();
 
-  // --- Light and camera -------------------------------------------------------
-  SceneNode& sun = s.CreateNode("Sun");
-  sun.SetRotation(math::LookRotation(Vec3(0.35f, -0.9f, 0.5f)));
-  sun.AddComponent<Light>();
-
-  // --- The arm builder, far below and out of play --------------------------
-  SceneNode& workshop = s.CreateNode("Workshop");
-  workshop.SetPosition({0, -1000, 0});
-  SceneNode& builderNode = s.CreateNode("ArmBuilder", &workshop);
-  builderNode.AddComponent<MeshFilter>();
-  builderNode.AddComponent<MeshRenderer>().material = MakeMaterial(Rgba(1, 1, 1, 1), "arm");
-  Spline& curve = builderNode.AddComponent<Spline>();
-  SplineExtruder& extruder = builderNode.AddComponent<SplineExtruder>();
-  extruder.spline = &curve;
-  MeshCreator& creator = s.CreateNode("MeshCreator").AddComponent<MeshCreator>();
-  creator.spline = &curve;
-  creator.splineMesh = &extruder;
-  creator.size = 2.2f;
+  // --- Light and the arm builder --------------------------------------------
+  MakeSun(s, Vec3(0.35f, -0.9f, 0.5f));
+  MakeArmWorkshop(s, 2.2f);
 
   // --- The kill popup ---------------------------------------------------------
   SceneNode& popup = s.CreateTemplate("PlusOne");
@@ -156,14 +122,13 @@ void Build(Scene& s) {
   s.Instantiate(botTpl, {3.5f, -FighterTemplate::kFootLift, 4.5f}, math::FromEuler({0, 200, 0}));
 
   // --- Camera rig following the player ----------------------------------------
-  SceneNode& camNode = s.CreateNode("Main Camera");
-  camNode.SetTag("MainCamera");
   const Vec3 camEuler(38, 0, 0);
   const Vec3 offSet(0, -0.4f, 0);  // the player sits above the panel
   const float zoom = 17;
+  Camera& cam = MakeMainCamera(s, Vec3(0));
+  SceneNode& camNode = cam.Node();
   camNode.SetEulerAngles(camEuler);
   camNode.SetPosition(player.Position() + offSet - camNode.Forward() * zoom);
-  Camera& cam = camNode.AddComponent<Camera>();
   cam.fieldOfView = 55;
   cam.fog = true;
   cam.fogStart = 40;
@@ -180,36 +145,23 @@ void Build(Scene& s) {
   rig.smoothPosition = true;
 
   // --- The sketch panel across the lower screen -------------------------------
-  SceneNode& ui = s.CreateNode("Canvas");
-  ui.AddComponent<UICanvas>().referenceSize = reference;
-  SceneNode& line = s.CreateTemplate("Line");
-  line.AddComponent<UIRect>();
-  line.AddComponent<UIImage>().raycastTarget = false;
-
+  SceneNode& ui = MakeCanvas(s, reference).Node();
   const Vec2 panelSize(1000, 520);
-  SceneNode& panelNode = UiNode(s, "SketchPanel", ui, {reference.x / 2, 40 + panelSize.y / 2}, panelSize);
-  UIImage& card = panelNode.AddComponent<UIImage>();
-  card.shape = UIImage::Shape::RoundedRect;
-  card.cornerRadius = 28;
+  CardLook card;
   card.color = Rgba(1, 1, 1, 0.45f);
+  card.cornerRadius = 28;
   card.borderWidth = 4;
   card.borderColor = Rgba(1, 1, 1, 0.85f);
-  UIDrawer& drawer = panelNode.AddComponent<UIDrawer>();
+  UIDrawer& drawer = MakeSketchPanel(s, &ui, {reference.x / 2, 40 + panelSize.y / 2}, panelSize, card);
   // One sketch unit per 12 screen pixels between points, as the library's
   // sketches are spaced.
   drawer.drawDistanceTreshold = 12;
   drawer.scaleFactor = 1.0f / 12;
   drawer.width = 6;
-  drawer.linePrefab = &line;
   drawer.lineColor = Rgba(0.10f, 0.12f, 0.28f, 1);
   drawer.particleLimit = 400;
-  drawer.ClearAtStart = true;
-  drawer.ClearAtEnd = false;
 
-  SceneNode& bannerNode = UiNode(s, "Banner", ui, {reference.x / 2, reference.y - 150}, {1000, 120});
-  UIText& banner = bannerNode.AddComponent<UIText>();
-  banner.fontSize = 96;
-  banner.outline = true;
+  UIText& banner = MakeLabel(s, "Banner", &ui, {reference.x / 2, reference.y - 150}, {1000, 120}, "", 96);
 
   DuelReferee& referee = s.CreateNode("Referee").AddComponent<DuelReferee>();
   referee.player = player.GetComponent<PlayerCharacter>();

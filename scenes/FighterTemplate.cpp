@@ -3,7 +3,6 @@
 #include "core/physics/BoxCollider.h"
 #include "core/physics/RigidBody.h"
 #include "core/render/BodyModel.h"
-#include "core/render/MeshFilter.h"
 #include "core/render/MeshRenderer.h"
 #include "core/render/Primitives.h"
 #include "core/scene/Scene.h"
@@ -12,6 +11,7 @@
 #include "fighters/AiCharacter.h"
 #include "fighters/PlayerCharacter.h"
 #include "presentation/BilboardCanvas.h"
+#include "scenes/SceneKit.h"
 
 namespace FighterTemplate {
 namespace {
@@ -21,14 +21,7 @@ const Rgba kTrousers{0.18f, 0.20f, 0.28f, 1};
 const Rgba kEye{0.06f, 0.06f, 0.08f, 1};
 const Rgba kPropeller{0.98f, 0.82f, 0.20f, 1};
 
-SceneNode& Solid(Scene& s, const char* name, SceneNode& parent, MeshPtr mesh, Rgba color, Vec3 pos, Vec3 scale) {
-  SceneNode& n = s.CreateNode(name, &parent);
-  n.SetLocalPosition(pos);
-  n.SetLocalScale(scale);
-  n.AddComponent<MeshFilter>().mesh = std::move(mesh);
-  n.AddComponent<MeshRenderer>().MaterialInstance().color = color;
-  return n;
-}
+using SceneKit::MakeSolid;
 
 void Recolor(SceneNode* n, Rgba c) {
   if (!n) return;
@@ -44,8 +37,8 @@ SceneNode& Build(Scene& s, const FighterSettings& f) {
   // The first child spins: a little propeller on top of the head.
   SceneNode& propeller = s.CreateNode("Propeller", &root);
   propeller.SetLocalPosition({0, lift + 2.22f, 0});
-  Solid(s, "Hub", propeller, Primitives::Cylinder(12), kPropeller, {0, 0, 0}, {0.12f, 0.06f, 0.12f});
-  Solid(s, "Blades", propeller, Primitives::Cube(), kPropeller, {0, 0.08f, 0}, {0.8f, 0.03f, 0.12f});
+  MakeSolid(s, "Hub", &propeller, Primitives::Cylinder(12), kPropeller, {0, 0, 0}, {0.12f, 0.06f, 0.12f});
+  MakeSolid(s, "Blades", &propeller, Primitives::Cube(), kPropeller, {0, 0.08f, 0}, {0.8f, 0.03f, 0.12f});
 
   SceneNode& body = BodyModel::Build(s, &root, f.color);
   body.SetLocalPosition({0, lift, 0});
@@ -54,7 +47,7 @@ SceneNode& Build(Scene& s, const FighterSettings& f) {
     Recolor(head, kSkin);
     if (head)
       for (float side : {-1.0f, 1.0f})
-        Solid(s, side < 0 ? "EyeL" : "EyeR", *head, Primitives::Sphere(10, 8), kEye, {0.18f * side, 0.08f, 0.43f},
+        MakeSolid(s, side < 0 ? "EyeL" : "EyeR", head, Primitives::Sphere(10, 8), kEye, {0.18f * side, 0.08f, 0.43f},
               Vec3(0.16f));
   }
   for (const char* hip : {"HipL", "HipR"})
@@ -75,7 +68,7 @@ SceneNode& Build(Scene& s, const FighterSettings& f) {
   // Shoulder balls beside the arm nodes: an arm node's first child is the
   // built arm, replaced at every build, so nothing else lives under it.
   for (float side : {-1.0f, 1.0f})
-    Solid(s, "Shoulder", shoulders, Primitives::Sphere(12, 8), f.color, {0.45f * side, 0, 0}, Vec3(0.32f));
+    MakeSolid(s, "Shoulder", &shoulders, Primitives::Sphere(12, 8), f.color, {0.45f * side, 0, 0}, Vec3(0.32f));
 
   // The name tag: a world-space canvas whose face (+z) looks back at a
   // camera behind the fighter until the billboard turns it.

@@ -9,9 +9,7 @@
 #include "core/render/Animator.h"
 #include "core/render/BodyModel.h"
 #include "core/render/Camera.h"
-#include "core/render/Light.h"
 #include "core/render/LineRenderer.h"
-#include "core/render/MeshFilter.h"
 #include "core/render/MeshRenderer.h"
 #include "core/render/Primitives.h"
 #include "core/scene/Scene.h"
@@ -19,42 +17,29 @@
 #include "core/ui/UIImage.h"
 #include "core/ui/UIRect.h"
 #include "core/ui/UIText.h"
+#include "scenes/SceneKit.h"
 
 namespace {
 
-SceneNode& Solid(Scene& s, const char* name, MeshPtr mesh, Rgba color, Vec3 pos, Vec3 scale) {
-  SceneNode& n = s.CreateNode(name);
-  n.SetPosition(pos);
-  n.SetLocalScale(scale);
-  n.AddComponent<MeshFilter>().mesh = std::move(mesh);
-  n.AddComponent<MeshRenderer>().MaterialInstance().color = color;
-  return n;
-}
-
-SceneNode& UiNode(Scene& s, const char* name, SceneNode& parent, Vec2 pos, Vec2 size) {
-  SceneNode& n = s.CreateNode(name, &parent);
-  n.SetLocalPosition(Vec3(pos, 0));
-  n.AddComponent<UIRect>().size = size;
-  return n;
-}
+using namespace SceneKit;
 
 void Build(Scene& s) {
-  SceneNode& camNode = s.CreateNode("Main Camera");
-  camNode.SetTag("MainCamera");
-  camNode.SetPosition({0, 2.4f, -8});
+  Camera& cam = MakeMainCamera(s, {0, 2.4f, -8});
+  SceneNode& camNode = cam.Node();
   camNode.LookAt({0, 0, 0});
-  Camera& cam = camNode.AddComponent<Camera>();
   cam.vignette = 0.25f;
 
-  SceneNode& sun = s.CreateNode("Sun");
-  sun.SetRotation(math::LookRotation(Vec3(0.45f, -1.0f, 0.6f)));
-  sun.AddComponent<Light>();
+  MakeSun(s, Vec3(0.45f, -1.0f, 0.6f));
 
-  Solid(s, "Arena", Primitives::Cylinder(48), Rgba(0.56f, 0.80f, 0.47f, 1), {0, -1.25f, 0}, {5.5f, 0.25f, 5.5f});
-  SceneNode& cube = Solid(s, "Cube", Primitives::Cube(), Rgba(0.92f, 0.27f, 0.32f, 1), {0, 0, 0}, Vec3(1.4f));
+  MakeSolid(s, "Arena", nullptr, Primitives::Cylinder(48), Rgba(0.56f, 0.80f, 0.47f, 1), {0, -1.25f, 0},
+            {5.5f, 0.25f, 5.5f});
+  SceneNode& cube =
+      MakeSolid(s, "Cube", nullptr, Primitives::Cube(), Rgba(0.92f, 0.27f, 0.32f, 1), {0, 0, 0}, Vec3(1.4f));
   cube.SetEulerAngles({0, 35, 0});
-  Solid(s, "Ball", Primitives::Sphere(), Rgba(0.98f, 0.80f, 0.25f, 1), {-1.9f, -0.6f, 0.6f}, Vec3(0.9f));
-  Solid(s, "Post", Primitives::Capsule(), Rgba(0.35f, 0.55f, 0.95f, 1), {1.9f, -0.45f, 0.6f}, Vec3(0.6f));
+  MakeSolid(s, "Ball", nullptr, Primitives::Sphere(), Rgba(0.98f, 0.80f, 0.25f, 1), {-1.9f, -0.6f, 0.6f},
+            Vec3(0.9f));
+  MakeSolid(s, "Post", nullptr, Primitives::Capsule(), Rgba(0.35f, 0.55f, 0.95f, 1), {1.9f, -0.45f, 0.6f},
+            Vec3(0.6f));
 
   // A name tag over the ball, in the world, turned to face the camera.
   SceneNode& tag = s.CreateNode("Tag");
@@ -84,58 +69,44 @@ void Build(Scene& s) {
   line.endWidth = 0.08f;
   line.material = MakeMaterial(Rgba(0.13f, 0.16f, 0.42f, 1));
 
-  SceneNode& ui = s.CreateNode("Canvas");
-  UICanvas& canvas = ui.AddComponent<UICanvas>();
+  UICanvas& canvas = MakeCanvas(s, Vec2(1080, 1920));
   canvas.centerOnScreen = true;
+  SceneNode& ui = canvas.Node();
 
-  SceneNode& title = UiNode(s, "Title", ui, {540, 1660}, {1000, 200});
-  UIText& titleText = title.AddComponent<UIText>();
-  titleText.text = "INKFIST";
-  titleText.fontSize = 170;
-  titleText.outline = true;
+  UIText& titleText = MakeLabel(s, "Title", &ui, {540, 1660}, {1000, 200}, "INKFIST", 170);
   titleText.shadow = true;
 
-  SceneNode& card = UiNode(s, "Card", ui, {280, 330}, {380, 210});
-  UIImage& cardImage = card.AddComponent<UIImage>();
-  cardImage.shape = UIImage::Shape::RoundedRect;
-  cardImage.cornerRadius = 40;
-  cardImage.color = Rgba(1.0f, 0.62f, 0.20f, 1);
-  cardImage.bottomColor = Rgba(0.96f, 0.48f, 0.12f, 1);
-  cardImage.borderWidth = 6;
-  cardImage.borderColor = Rgba(1, 1, 1, 0.9f);
-  SceneNode& coin = UiNode(s, "Coin", card, {-110, 0}, {100, 100});
+  CardLook cardLook;
+  cardLook.color = Rgba(1.0f, 0.62f, 0.20f, 1);
+  cardLook.bottomColor = Rgba(0.96f, 0.48f, 0.12f, 1);
+  cardLook.cornerRadius = 40;
+  cardLook.borderWidth = 6;
+  SceneNode& card = MakeUiNode(s, "Card", &ui, {280, 330}, {380, 210});
+  AddCard(card, cardLook);
+  SceneNode& coin = MakeUiNode(s, "Coin", &card, {-110, 0}, {100, 100});
   UIImage& coinImage = coin.AddComponent<UIImage>();
   coinImage.shape = UIImage::Shape::Circle;
   coinImage.color = Rgba(1.0f, 0.86f, 0.25f, 1);
   coinImage.borderWidth = 8;
   coinImage.borderColor = Rgba(0.85f, 0.55f, 0.1f, 1);
-  SceneNode& money = UiNode(s, "Money", card, {60, 0}, {200, 100});
-  UIText& moneyText = money.AddComponent<UIText>();
-  moneyText.text = "120";
-  moneyText.fontSize = 80;
+  UIText& moneyText = MakeLabel(s, "Money", &card, {60, 0}, {200, 100}, "120", 80);
+  moneyText.outline = false;
   moneyText.align = UIText::Align::Left;
 
-  SceneNode& button = UiNode(s, "Button", ui, {800, 330}, {400, 170});
-  UIImage& buttonImage = button.AddComponent<UIImage>();
-  buttonImage.shape = UIImage::Shape::Circle;
-  buttonImage.color = Rgba(0.30f, 0.80f, 0.40f, 1);
-  buttonImage.bottomColor = Rgba(0.18f, 0.62f, 0.30f, 1);
-  SceneNode& label = UiNode(s, "Label", button, {0, 0}, {400, 170});
-  UIText& labelText = label.AddComponent<UIText>();
-  labelText.text = "PLAY";
-  labelText.fontSize = 84;
-  labelText.outline = true;
-  labelText.outlineColor = Rgba(0.08f, 0.35f, 0.15f, 1);
+  ButtonParts button = MakeButton(s, "Button", &ui, {800, 330}, {400, 170}, "PLAY", 84);
+  button.image->shape = UIImage::Shape::Circle;
+  button.image->color = Rgba(0.30f, 0.80f, 0.40f, 1);
+  button.image->bottomColor = Rgba(0.18f, 0.62f, 0.30f, 1);
+  button.label->outlineColor = Rgba(0.08f, 0.35f, 0.15f, 1);
 
-  SceneNode& clicks = UiNode(s, "Clicks", ui, {540, 120}, {900, 80});
-  UIText& clicksText = clicks.AddComponent<UIText>();
-  clicksText.fontSize = 56;
+  UIText& clicksText = MakeLabel(s, "Clicks", &ui, {540, 120}, {900, 80}, "", 56);
+  clicksText.outline = false;
   clicksText.color = Rgba(0.1f, 0.15f, 0.3f, 1);
 
   Ref<MeshRenderer> cubeRenderer = cube.GetComponent<MeshRenderer>();
   Ref<UIText> counter = &clicksText;
   auto count = std::make_shared<int>(0);
-  button.AddComponent<UIButton>().onClick = [cubeRenderer, counter, count] {
+  button.button->onClick = [cubeRenderer, counter, count] {
     ++*count;
     if (cubeRenderer) {
       static const Rgba colors[] = {{0.92f, 0.27f, 0.32f, 1}, {0.30f, 0.55f, 0.95f, 1}, {0.98f, 0.75f, 0.2f, 1}};

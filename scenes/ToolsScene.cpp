@@ -24,7 +24,6 @@
 #include "core/platform/Log.h"
 #include "core/platform/Random.h"
 #include "core/render/Camera.h"
-#include "core/render/Light.h"
 #include "core/render/LineRenderer.h"
 #include "core/render/MeshFilter.h"
 #include "core/render/MeshRenderer.h"
@@ -36,11 +35,15 @@
 #include "core/ui/UIText.h"
 #include "fighters/Character.h"
 #include "meshslice/MeshManipulator.h"
+#include "presentation/CameraController.h"
 #include "scenes/FighterTemplate.h"
+#include "scenes/SceneKit.h"
 #include "sketching/DrawingPhysics.h"
 #include "sketching/PathDrawer.h"
 
 namespace {
+
+using namespace SceneKit;
 
 const Rgba kInk{0.12f, 0.14f, 0.30f, 1};
 const Rgba kTab{0.30f, 0.45f, 0.85f, 1};
@@ -49,49 +52,23 @@ const Rgba kAction{0.30f, 0.72f, 0.42f, 1};
 
 constexpr float kCameraDistance = 20;
 
-SceneNode& UiNode(Scene& s, const std::string& name, SceneNode* parent, Vec2 pos, Vec2 size) {
-  SceneNode& n = s.CreateNode(name, parent);
-  n.SetPosition(Vec3(pos, 0));
-  n.AddComponent<UIRect>().size = size;
-  return n;
-}
-
+// A text filling its parent's rectangle.
 UIText& Label(Scene& s, SceneNode& parent, const std::string& text, Vec2 size, float fontSize) {
-  SceneNode& n = s.CreateNode("Label", &parent);
-  n.AddComponent<UIRect>().size = size;
-  UIText& t = n.AddComponent<UIText>();
-  t.text = text;
-  t.fontSize = fontSize;
-  t.outline = true;
-  return t;
+  return MakeLabel(s, "Label", &parent, {0, 0}, size, text, fontSize);
 }
 
-struct Button {
-  UIImage* image;
-  UIText* text;
-};
-
-Button MakeButton(Scene& s, SceneNode* parent, const std::string& text, Vec2 pos, Vec2 size, Rgba color,
-                  std::function<void()> onClick) {
-  SceneNode& n = UiNode(s, text, parent, pos, size);
-  UIImage& img = n.AddComponent<UIImage>();
-  img.shape = UIImage::Shape::RoundedRect;
-  img.cornerRadius = size.y * 0.3f;
-  img.color = color;
-  img.borderWidth = 3;
-  img.borderColor = Rgba(1, 1, 1, 0.9f);
-  n.AddComponent<UIButton>().onClick = std::move(onClick);
-  return {&img, &Label(s, n, text, size, size.y * 0.45f)};
-}
-
-SceneNode& Solid(Scene& s, const std::string& name, SceneNode* parent, MeshPtr mesh, Rgba color, Vec3 pos,
-                 Vec3 scale) {
-  SceneNode& n = s.CreateNode(name, parent);
-  n.SetPosition(pos);
-  n.SetLocalScale(scale);
-  n.AddComponent<MeshFilter>().mesh = std::move(mesh);
-  n.AddComponent<MeshRenderer>().MaterialInstance().color = color;
-  return n;
+// A rounded tab or action button named after its text. The tool groups
+// stand at the origin, so positions are screen pixels.
+ButtonParts ToolButton(Scene& s, SceneNode* parent, const std::string& text, Vec2 pos, Vec2 size, Rgba color,
+                       std::function<void()> onClick) {
+  ButtonParts b = MakeButton(s, text, parent, pos, size, text, size.y * 0.45f);
+  b.image->shape = UIImage::Shape::RoundedRect;
+  b.image->cornerRadius = size.y * 0.3f;
+  b.image->color = color;
+  b.image->borderWidth = 3;
+  b.image->borderColor = Rgba(1, 1, 1, 0.9f);
+  b.button->onClick = std::move(onClick);
+  return b;
 }
 
 // The mouse drives a finger while this lives.
@@ -179,14 +156,14 @@ class PathPreview final : public Component {
       Vec2 a = origin + Vec2(path[i].x * sx, path[i].y);
       Vec2 b = origin + Vec2(path[i + 1].x * sx, path[i + 1].y);
       Vec2 dir = b - a;
-      SceneNode& bar = UiNode(GetScene(), "Bar", &Node(), (a + b) * 0.5f, Vec2(glm::length(dir) + 8, 8));
+      SceneNode& bar = MakeUiNode(GetScene(), "Bar", &Node(), (a + b) * 0.5f, Vec2(glm::length(dir) + 8, 8));
       bar.SetLocalRotation(math::AngleAxis(std::atan2(dir.y, dir.x) * math::kRad2Deg, Vec3(0, 0, 1)));
       UIImage& img = bar.AddComponent<UIImage>();
       img.color = Rgba(0.85f, 0.30f, 0.35f, 1);
       img.raycastTarget = false;
     }
     for (const Vec3& p : path) {
-      SceneNode& dot = UiNode(GetScene(), "Dot", &Node(), origin + Vec2(p.x * sx, p.y), Vec2(16, 16));
+      SceneNode& dot = MakeUiNode(GetScene(), "Dot", &Node(), origin + Vec2(p.x * sx, p.y), Vec2(16, 16));
       UIImage& img = dot.AddComponent<UIImage>();
       img.shape = UIImage::Shape::Circle;
       img.color = kInk;
@@ -356,15 +333,13 @@ void Build(Scene& s) {
 
   s.CreateNode("TouchWithMouse").AddComponent<TouchWithMouse>();
 
-  SceneNode& camNode = s.CreateNode("Main Camera");
-  camNode.SetTag("MainCamera");
-  camNode.SetPosition({0, 1, -kCameraDistance});
-  Camera& cam = camNode.AddComponent<Camera>();
+  Camera& cam = MakeMainCamera(s, {0, 1, -kCameraDistance});
   cam.fieldOfView = 60;
   cam.vignette = 0.15f;
-  SceneNode& sun = s.CreateNode("Sun");
-  sun.SetRotation(math::LookRotation(Vec3(0.4f, -0.8f, 0.6f)));
-  sun.AddComponent<Light>();
+  // A rig that stays where it is (no target): the fighters' name tags turn
+  // toward the scene's rig.
+  cam.Node().AddComponent<CameraController>().AutoTakePosition = false;
+  MakeSun(s, Vec3(0.4f, -0.8f, 0.6f));
 
   // Rows of the screen: tabs on top, a hint below them, actions at the
   // bottom; the tools work in between.
@@ -386,11 +361,11 @@ void Build(Scene& s) {
   };
   // Two to three action buttons spread over the bottom row.
   auto actions = [&](SceneNode& g, std::vector<std::pair<std::string, std::function<void()>>> list) {
-    std::vector<Button> made;
+    std::vector<ButtonParts> made;
     const float w = std::min(W * 0.9f / float(list.size()), unit * 0.42f);
     for (size_t i = 0; i < list.size(); ++i) {
       const float x = W * 0.5f + (float(i) - float(list.size() - 1) * 0.5f) * (w + unit * 0.03f);
-      made.push_back(MakeButton(s, &g, list[i].first, {x, actionY}, {w, actionH}, kAction, list[i].second));
+      made.push_back(ToolButton(s, &g, list[i].first, {x, actionY}, {w, actionH}, kAction, list[i].second));
     }
     return made;
   };
@@ -404,14 +379,14 @@ void Build(Scene& s) {
   const Vec2 panelSize(W * 0.9f, (workHigh - workLow) * 0.62f);
   const Vec2 panelPos(W * 0.5f, workLow + (workHigh - workLow) * 0.55f);
   // The card behind the panel (the panel's own children are its lines).
-  SceneNode& card = UiNode(s, "PathCard", &pathGroup, panelPos, panelSize);
-  UIImage& cardImage = card.AddComponent<UIImage>();
-  cardImage.shape = UIImage::Shape::RoundedRect;
-  cardImage.cornerRadius = 24;
-  cardImage.color = Rgba(1, 1, 1, 0.6f);
-  cardImage.borderWidth = 4;
-  cardImage.borderColor = Rgba(1, 1, 1, 0.95f);
-  SceneNode& panel = UiNode(s, "PathPanel", &pathGroup, panelPos, panelSize);
+  SceneNode& card = MakeUiNode(s, "PathCard", &pathGroup, panelPos, panelSize);
+  CardLook cardLook;
+  cardLook.color = Rgba(1, 1, 1, 0.6f);
+  cardLook.cornerRadius = 24;
+  cardLook.borderWidth = 4;
+  cardLook.borderColor = Rgba(1, 1, 1, 0.95f);
+  AddCard(card, cardLook);
+  SceneNode& panel = MakeUiNode(s, "PathPanel", &pathGroup, panelPos, panelSize);
   PathDrawer& drawer = panel.AddComponent<PathDrawer>();
   drawer.minLenghtsqr = 12 * 12;
   drawer.xTreshold = 4;
@@ -422,7 +397,7 @@ void Build(Scene& s) {
   PathPreview& show = preview.AddComponent<PathPreview>();
   show.drawer = &drawer;
   show.panelSize = panelSize;
-  SceneNode& countNode = UiNode(s, "PathCount", &pathGroup, {W * 0.5f, workLow + (workHigh - workLow) * 0.12f},
+  SceneNode& countNode = MakeUiNode(s, "PathCount", &pathGroup, {W * 0.5f, workLow + (workHigh - workLow) * 0.12f},
                                 {W * 0.8f, unit * 0.07f});
   UIText& countText = Label(s, countNode, "", {W * 0.8f, unit * 0.07f}, unit * 0.055f);
   countText.color = Rgba(1, 1, 1, 1);
@@ -434,12 +409,12 @@ void Build(Scene& s) {
 
   // --- World lines ---------------------------------------------------------------
   SceneNode& linesGroup = group("LinesTool");
-  Solid(s, "Floor", &linesGroup, Primitives::Cube(), Rgba(0.52f, 0.78f, 0.44f, 1), {0, -halfH * 0.55f, 0},
+  MakeSolid(s, "Floor", &linesGroup, Primitives::Cube(), Rgba(0.52f, 0.78f, 0.44f, 1), {0, -halfH * 0.55f, 0},
         {halfW * 1.7f, 0.8f, 3})
       .AddComponent<BoxCollider>();
   for (int i = 0; i < 3; ++i) {
     const float x = (float(i) - 1) * halfW * 0.55f;
-    Solid(s, "Peg", &linesGroup, Primitives::Cylinder(16), Rgba(0.55f, 0.45f, 0.38f, 1),
+    MakeSolid(s, "Peg", &linesGroup, Primitives::Cylinder(16), Rgba(0.55f, 0.45f, 0.38f, 1),
           {x, -halfH * 0.1f + float(i % 2) * halfH * 0.25f, 0}, {1.3f, 0.5f, 1.3f})
         .AddComponent<BoxCollider>()
         .SetSize({1, 2, 1});
@@ -464,8 +439,8 @@ void Build(Scene& s) {
   auto lineButtons = actions(linesGroup, {{"STABLE: OFF", {}}, {"CLEAR", [linesRef] {
                                              if (linesRef) linesRef->ClearLines();
                                            }}});
-  Ref<UIText> stableText(lineButtons[0].text);
-  lineButtons[0].image->Node().GetComponent<UIButton>()->onClick = [linesRef, stableText] {
+  Ref<UIText> stableText(lineButtons[0].label);
+  lineButtons[0].button->onClick = [linesRef, stableText] {
     if (!linesRef) return;
     linesRef->SetStable();
     if (stableText) stableText->text = linesRef->drawStable ? "STABLE: ON" : "STABLE: OFF";
@@ -477,7 +452,7 @@ void Build(Scene& s) {
   // fighters read at a phone's size.
   const float benchZ = -kCameraDistance * 0.5f;
   const float benchHalfW = halfW * 0.5f, ground = -halfH * 0.2f;
-  Solid(s, "Floor", &bricksGroup, Primitives::Cube(), Rgba(0.52f, 0.78f, 0.44f, 1), {0, ground - 0.5f, benchZ},
+  MakeSolid(s, "Floor", &bricksGroup, Primitives::Cube(), Rgba(0.52f, 0.78f, 0.44f, 1), {0, ground - 0.5f, benchZ},
         {benchHalfW * 2.4f, 1, 3})
       .AddComponent<BoxCollider>();
   FighterSettings armed;
@@ -536,14 +511,14 @@ void Build(Scene& s) {
 
   // --- Mesh cutting ---------------------------------------------------------------------
   SceneNode& cutGroup = group("CutTool");
-  SceneNode& subject = Solid(s, "Subject", &cutGroup, Primitives::Capsule(28, 10), Rgba(0.92f, 0.27f, 0.32f, 1),
+  SceneNode& subject = MakeSolid(s, "Subject", &cutGroup, Primitives::Capsule(28, 10), Rgba(0.92f, 0.27f, 0.32f, 1),
                              {0, 1, 0}, Vec3(std::min(4.0f, halfW * 0.8f)));
   subject.SetEulerAngles({0, 0, 25});
   SceneNode& plane = s.CreateNode("CutPlane", &cutGroup);
   plane.SetPosition({0, 1.5f, 0});
   plane.SetEulerAngles({0, 0, -15});
   // Drawn in front of the subject so it shows where it cuts.
-  Solid(s, "Blade", &plane, Primitives::Cube(), Rgba(0.15f, 0.15f, 0.2f, 1), plane.Position() + Vec3(0, 0, -2.6f),
+  MakeSolid(s, "Blade", &plane, Primitives::Cube(), Rgba(0.15f, 0.15f, 0.2f, 1), Vec3(0, 0, -2.6f),
         {halfW * 1.6f, 0.08f, 0.1f});
   SceneNode& cutNode = s.CreateNode("CutBench", &cutGroup);
   CutBench& cut = cutNode.AddComponent<CutBench>();
@@ -552,7 +527,7 @@ void Build(Scene& s) {
   cut.low = workLow;
   cut.high = workHigh;
   SceneNode& statusNode =
-      UiNode(s, "CutStatus", &cutGroup, {W * 0.5f, workLow + unit * 0.05f}, {W * 0.8f, unit * 0.07f});
+      MakeUiNode(s, "CutStatus", &cutGroup, {W * 0.5f, workLow + unit * 0.05f}, {W * 0.8f, unit * 0.07f});
   cut.status = &Label(s, statusNode, "", {W * 0.8f, unit * 0.07f}, unit * 0.055f);
   Ref<CutBench> cutRef(&cut);
   actions(cutGroup, {{"TURN", [cutRef] { if (cutRef) cutRef->Turn(); }},
@@ -560,11 +535,11 @@ void Build(Scene& s) {
                      {"RESET", [cutRef] { if (cutRef) cutRef->Reset(); }}});
 
   // --- Tabs ----------------------------------------------------------------------------
-  SceneNode& bar = UiNode(s, "TopBar", nullptr, {W * 0.5f, tabY}, {W, tabH * 1.6f});
+  SceneNode& bar = MakeUiNode(s, "TopBar", nullptr, {W * 0.5f, tabY}, {W, tabH * 1.6f});
   UIImage& barImage = bar.AddComponent<UIImage>();
   barImage.color = Rgba(0.10f, 0.12f, 0.25f, 0.55f);
   barImage.raycastTarget = false;
-  SceneNode& hintNode = UiNode(s, "Hint", nullptr, {W * 0.5f, hintY}, {W * 0.95f, tabH});
+  SceneNode& hintNode = MakeUiNode(s, "Hint", nullptr, {W * 0.5f, hintY}, {W * 0.95f, tabH});
   UIText& hint = Label(s, hintNode, "", {W * 0.95f, tabH}, unit * 0.05f);
 
   ToolSwitch& tools = s.CreateNode("ToolSwitch").AddComponent<ToolSwitch>();
@@ -577,7 +552,7 @@ void Build(Scene& s) {
   Ref<ToolSwitch> toolsRef(&tools);
   for (size_t i = 0; i < 4; ++i) {
     const float x = W * 0.5f + (float(i) - 1.5f) * (tabW + unit * 0.02f);
-    Button b = MakeButton(s, nullptr, names[i], {x, tabY}, {tabW, tabH}, kTab, [toolsRef, i] {
+    ButtonParts b = ToolButton(s, nullptr, names[i], {x, tabY}, {tabW, tabH}, kTab, [toolsRef, i] {
       if (toolsRef) toolsRef->Show(i);
     });
     tools.groups.push_back(groups[i]);

@@ -7,7 +7,9 @@
 #include "core/physics/RigidBody.h"
 #include "core/render/MeshFilter.h"
 #include "core/ui/UIRect.h"
+#include "core/render/Camera.h"
 #include "fighters/Character.h"
+#include "presentation/BilboardCanvas.h"
 #include "sketching/DrawingPhysics.h"
 #include "sketching/PathDrawer.h"
 #include "support/TestEngine.h"
@@ -92,6 +94,21 @@ TEST_F(ToolsSceneTest, EachToolWorksFromItsTab) {
   ASSERT_NE(scene().Find("Lower piece"), nullptr);
   EXPECT_FALSE(scene().Find("Subject"));
   EXPECT_GT(scene().Find("Upper piece")->GetComponent<MeshFilter>()->mesh->positions.size(), 0u);
+}
+
+// A world-space label reads the right way round when its face (+z) points
+// at the camera; one that kept the fighter's own facing read mirrored.
+TEST_F(ToolsSceneTest, FighterNameTagsFaceTheCamera) {
+  Click("BRICKS");
+  Frames(2);
+  Camera* cam = Camera::Main();
+  ASSERT_NE(cam, nullptr);
+  const auto tags = scene().FindAll<BilboardCanvas>();
+  ASSERT_EQ(tags.size(), 2u);
+  for (BilboardCanvas* tag : tags) {
+    const Vec3 toCamera = glm::normalize(cam->Node().Position() - tag->Node().Position());
+    EXPECT_GT(glm::dot(tag->Node().Forward(), toCamera), 0.999f) << tag->Node().Parent()->Name();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,114 @@
+#include "scenes/SceneKit.h"
+
+#include "armbuild/MeshCreator.h"
+#include "core/render/Camera.h"
+#include "core/render/Light.h"
+#include "core/render/Material.h"
+#include "core/render/MeshFilter.h"
+#include "core/render/MeshRenderer.h"
+#include "core/scene/Scene.h"
+#include "core/spline/Spline.h"
+#include "core/spline/SplineExtruder.h"
+#include "core/ui/UIButton.h"
+#include "core/ui/UIImage.h"
+#include "core/ui/UIRect.h"
+#include "core/ui/UIText.h"
+#include "sketching/UIDrawer.h"
+
+namespace SceneKit {
+
+Camera& MakeMainCamera(Scene& s, Vec3 position) {
+  SceneNode& n = s.CreateNode("Main Camera");
+  n.SetTag("MainCamera");
+  n.SetPosition(position);
+  return n.AddComponent<Camera>();
+}
+
+Light& MakeSun(Scene& s, Vec3 direction) {
+  SceneNode& n = s.CreateNode("Sun");
+  n.SetRotation(math::LookRotation(direction));
+  return n.AddComponent<Light>();
+}
+
+SceneNode& MakeSolid(Scene& s, const std::string& name, SceneNode* parent, MeshPtr mesh, Rgba color,
+                     Vec3 localPosition, Vec3 scale) {
+  SceneNode& n = s.CreateNode(name, parent);
+  n.SetLocalPosition(localPosition);
+  n.SetLocalScale(scale);
+  n.AddComponent<MeshFilter>().mesh = std::move(mesh);
+  n.AddComponent<MeshRenderer>().MaterialInstance().color = color;
+  return n;
+}
+
+MeshCreator& MakeArmWorkshop(Scene& s, float armSize) {
+  SceneNode& workshop = s.CreateNode("Workshop");
+  workshop.SetPosition({0, -1000, 0});
+  SceneNode& builderNode = s.CreateNode("ArmBuilder", &workshop);
+  builderNode.AddComponent<MeshFilter>();
+  builderNode.AddComponent<MeshRenderer>().material = MakeMaterial(Rgba(1, 1, 1, 1), "arm");
+  Spline& curve = builderNode.AddComponent<Spline>();
+  SplineExtruder& extruder = builderNode.AddComponent<SplineExtruder>();
+  extruder.spline = &curve;
+  MeshCreator& creator = s.CreateNode("MeshCreator").AddComponent<MeshCreator>();
+  creator.spline = &curve;
+  creator.splineMesh = &extruder;
+  creator.size = armSize;
+  return creator;
+}
+
+UICanvas& MakeCanvas(Scene& s, Vec2 referenceSize) {
+  UICanvas& canvas = s.CreateNode("Canvas").AddComponent<UICanvas>();
+  canvas.referenceSize = referenceSize;
+  return canvas;
+}
+
+SceneNode& MakeUiNode(Scene& s, const std::string& name, SceneNode* parent, Vec2 position, Vec2 size) {
+  SceneNode& n = s.CreateNode(name, parent);
+  n.SetLocalPosition(Vec3(position, 0));
+  n.AddComponent<UIRect>().size = size;
+  return n;
+}
+
+UIImage& AddCard(SceneNode& n, const CardLook& look) {
+  UIImage& img = n.AddComponent<UIImage>();
+  img.shape = UIImage::Shape::RoundedRect;
+  img.cornerRadius = look.cornerRadius;
+  img.color = look.color;
+  img.bottomColor = look.bottomColor;
+  img.borderWidth = look.borderWidth;
+  img.borderColor = look.borderColor;
+  return img;
+}
+
+UIText& MakeLabel(Scene& s, const std::string& name, SceneNode* parent, Vec2 position, Vec2 size,
+                  const std::string& text, float fontSize) {
+  UIText& t = MakeUiNode(s, name, parent, position, size).AddComponent<UIText>();
+  t.text = text;
+  t.fontSize = fontSize;
+  t.outline = true;
+  return t;
+}
+
+ButtonParts MakeButton(Scene& s, const std::string& name, SceneNode* parent, Vec2 position, Vec2 size,
+                       const std::string& text, float fontSize) {
+  SceneNode& n = MakeUiNode(s, name, parent, position, size);
+  UIImage& image = n.AddComponent<UIImage>();
+  UIButton& button = n.AddComponent<UIButton>();
+  UIText& label = MakeLabel(s, "Label", &n, {0, 0}, size, text, fontSize);
+  return {&n, &image, &label, &button};
+}
+
+UIDrawer& MakeSketchPanel(Scene& s, SceneNode* parent, Vec2 position, Vec2 size, const CardLook& card) {
+  SceneNode& line = s.CreateTemplate("Line");
+  line.AddComponent<UIRect>();
+  line.AddComponent<UIImage>().raycastTarget = false;
+  SceneNode& panel = MakeUiNode(s, "SketchPanel", parent, position, size);
+  AddCard(panel, card);
+  UIDrawer& drawer = panel.AddComponent<UIDrawer>();
+  drawer.linePrefab = &line;
+  drawer.ClearAtStart = true;
+  drawer.ClearAtEnd = false;
+  return drawer;
+}
+
+}  // namespace SceneKit

@@ -1,0 +1,84 @@
+#pragma once
+// The set-up the game's scenes share: the camera, the sun, plain solids,
+// the arm builder's workshop, the sketch panel and the pieces of the
+// user interface. Each function makes its nodes in the order the scenes
+// relied on before and returns the part a scene goes on to tune; the
+// layout values stay in the scene.
+//
+// User-interface positions are in the parent's frame (screen pixels for a
+// node at the root of a screen-space layout, reference units under a
+// canvas).
+
+#include <string>
+
+#include "core/math/Math.h"
+#include "core/render/Mesh.h"
+
+class Camera;
+class Light;
+class MeshCreator;
+class Scene;
+class SceneNode;
+class UIButton;
+class UICanvas;
+class UIDrawer;
+class UIImage;
+class UIText;
+
+namespace SceneKit {
+
+// "Main Camera", tagged as the main one, at `position`, looking along +z
+// until the scene turns it.
+Camera& MakeMainCamera(Scene& s, Vec3 position);
+
+// "Sun": the scene's light, shining along `direction`.
+Light& MakeSun(Scene& s, Vec3 direction);
+
+// A lit mesh of one colour, placed in its parent's frame.
+SceneNode& MakeSolid(Scene& s, const std::string& name, SceneNode* parent, MeshPtr mesh, Rgba color,
+                     Vec3 localPosition, Vec3 scale);
+
+// The arm builder, far below and out of play: "Workshop" holding the
+// "ArmBuilder" node (mesh, spline and extruder), and the "MeshCreator"
+// that drives it, building arms `armSize` thick.
+MeshCreator& MakeArmWorkshop(Scene& s, float armSize);
+
+// "Canvas": the root of a layout made for `referenceSize`.
+UICanvas& MakeCanvas(Scene& s, Vec2 referenceSize);
+
+// A node with a UIRect of `size`.
+SceneNode& MakeUiNode(Scene& s, const std::string& name, SceneNode* parent, Vec2 position, Vec2 size);
+
+struct CardLook {
+  Rgba color{1, 1, 1, 1};
+  float cornerRadius = 16;
+  float borderWidth = 0;
+  Rgba borderColor{1, 1, 1, 0.9f};
+  Rgba bottomColor{0, 0, 0, 0};  // alpha 0: no gradient
+};
+
+// A rounded card filling the node's rectangle.
+UIImage& AddCard(SceneNode& n, const CardLook& look);
+
+// An outlined text on a node of its own.
+UIText& MakeLabel(Scene& s, const std::string& name, SceneNode* parent, Vec2 position, Vec2 size,
+                  const std::string& text, float fontSize);
+
+struct ButtonParts {
+  SceneNode* node;
+  UIImage* image;   // plain until the scene styles it
+  UIText* label;    // a "Label" child filling the button
+  UIButton* button; // its onClick is the scene's to bind
+};
+
+// A button: an image that takes the press and a label over it.
+ButtonParts MakeButton(Scene& s, const std::string& name, SceneNode* parent, Vec2 position, Vec2 size,
+                       const std::string& text, float fontSize);
+
+// The drawing panel: a "Line" template for the stroke's images and a
+// "SketchPanel" node with its card under a UIDrawer that draws with that
+// template, clears at the start of a stroke and keeps the stroke at its
+// end. The scene sets the drawing's spacing, scale, width and colour.
+UIDrawer& MakeSketchPanel(Scene& s, SceneNode* parent, Vec2 position, Vec2 size, const CardLook& card);
+
+}  // namespace SceneKit
