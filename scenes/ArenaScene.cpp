@@ -297,8 +297,8 @@ void Build(Scene& s) {
   rig.maxDist = 60;
   rig.offSet = {0, 0, 5};
   rig.Target = &player.Node();
-  rig.minZoom = 36;
-  rig.maxZoom = 50;
+  rig.minZoom = 42;
+  rig.maxZoom = 56;
   rig.desmoothFactor = 3;
   rig.smoothPosition = true;
   rig.smoothRotation = true;
