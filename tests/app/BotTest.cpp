@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -18,31 +15,16 @@
 #include "fighters/PlayerCharacter.h"
 #include "match/UiManager.h"
 #include "sketching/UIDrawer.h"
+#include "support/RunProgram.h"
 #include "support/TestEngine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-  int status = -1;
-  std::string out;  // standard output only
-};
-
-// Runs the built program; `env` is put in front of the command.
-ProgramRun RunProgram(const std::string& args, const std::string& env = {}) {
-  const char* bin = std::getenv("INKFIST_TEST_BIN");
-  std::string path = bin ? bin : fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "inkfist";
-  std::string cmd = env + " " + path + " " + args + " 2>/dev/null";
-  ProgramRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
+// The bot's report is read from standard output alone.
+ProgramResult RunBot(const std::string& args, const std::string& env = {}) {
+  return RunProgram(args, StdErr::Drop, env);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -69,7 +51,7 @@ struct TempDir {
 
 TEST(BotRun, PlaysLevelsReportsEachAndKeepsProgressAndEvents) {
   TempDir data;
-  ProgramRun r = RunProgram("--headless --bot --levels 3 --seed 4 --data-dir " + data.path);
+  ProgramResult r = RunBot("--headless --bot --levels 3 --seed 4 --data-dir " + data.path);
   ASSERT_EQ(r.status, 0) << r.out;
   auto lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 4u) << "one line per level and a summary, nothing else:\n" << r.out;
@@ -124,15 +106,15 @@ TEST(BotRun, PlaysLevelsReportsEachAndKeepsProgressAndEvents) {
 TEST(BotRun, SameSeedSameGameAndTimeoutsRestartTheLevel) {
   TempDir a, b, c;
   const std::string args = "--headless --bot --levels 2 --level-seconds 12 --seed 9 --data-dir ";
-  ProgramRun first = RunProgram(args + a.path);
-  ProgramRun second = RunProgram(args + b.path);
+  ProgramResult first = RunBot(args + a.path);
+  ProgramResult second = RunBot(args + b.path);
   ASSERT_EQ(first.status, 0);
   EXPECT_EQ(first.out, second.out);
   EXPECT_EQ(Lines(first.out).size(), 3u) << first.out;
 
   // Too short a level for anyone to fall: every level is a timeout at the
   // limit, the same level is played again, and the run still ends.
-  ProgramRun quick = RunProgram("--headless --bot --levels 2 --level-seconds 2 --seed 9 --data-dir " + c.path);
+  ProgramResult quick = RunBot("--headless --bot --levels 2 --level-seconds 2 --seed 9 --data-dir " + c.path);
   ASSERT_EQ(quick.status, 0);
   auto lines = Lines(quick.out);
   ASSERT_EQ(lines.size(), 3u) << quick.out;
@@ -145,7 +127,7 @@ TEST(BotRun, SameSeedSameGameAndTimeoutsRestartTheLevel) {
 TEST(BotRun, WithoutDataDirLeavesThePlayersFolderAlone) {
   TempDir home, tmp;
   std::string env = "XDG_DATA_HOME=" + home.path + " TMPDIR=" + tmp.path;
-  ProgramRun r = RunProgram("--headless --bot --levels 1 --level-seconds 3 --seed 2", env);
+  ProgramResult r = RunBot("--headless --bot --levels 1 --level-seconds 3 --seed 2", env);
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(Lines(r.out).size(), 2u) << r.out;
   EXPECT_TRUE(fs::is_empty(home.path)) << "the player's data folder was written";

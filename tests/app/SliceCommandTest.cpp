@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 #include <tiny_obj_loader.h>
 
-#include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,32 +9,12 @@
 
 #include "app/commands/Commands.h"
 #include "app/commands/SliceCommand.h"
+#include "support/RunProgram.h"
 #include "support/TestEngine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Result {
-  int status;
-  std::string out;
-};
-
-// Runs the built program with `args`, standard error folded into the output.
-Result RunProgram(const std::string& args) {
-  const char* bin = std::getenv("INKFIST_TEST_BIN");
-  std::string path = bin ? bin : (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "inkfist").string();
-  std::string cmd = "'" + path + "' " + args + " 2>&1";
-  Result r{-1, {}};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
 
 // A unit cube around the origin made of six quads, with texture coordinates.
 const char* kQuadCube =
@@ -120,7 +97,7 @@ class SliceCommandTest : public ::testing::Test {
 
 TEST_F(SliceCommandTest, CutsAQuadCubeIntoTwoReadablePieces) {
   WriteFile(Path("cube.obj"), kQuadCube);
-  Result r = RunProgram("slice '" + Path("cube.obj") + "' --plane 0,0,0,0,1,0 --out '" + Path("out") + "'");
+  ProgramResult r = RunProgram("slice '" + Path("cube.obj") + "' --plane 0,0,0,0,1,0 --out '" + Path("out") + "'");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("positive: 35 vertices, 22 triangles (" + Path("out/positive.obj") + ")\n"), std::string::npos)
       << r.out;
@@ -147,7 +124,7 @@ TEST_F(SliceCommandTest, CutsASphereOfOverAHundredThousandTriangles) {
   ASSERT_TRUE(ReadObjMesh(SphereObj(161, 320), mesh, error)) << error;
   ASSERT_EQ(mesh.TriangleCount(), 102400u);
 
-  Result r = RunProgram("slice '" + Path("sphere.obj") + "' --plane 0.1,0.2,0,0.3,1,0.2 --out '" + Path("out") + "'");
+  ProgramResult r = RunProgram("slice '" + Path("sphere.obj") + "' --plane 0.1,0.2,0,0.3,1,0.2 --out '" + Path("out") + "'");
   ASSERT_EQ(r.status, 0) << r.out;
   Piece pos = ReadBack(Path("out/positive.obj")), neg = ReadBack(Path("out/negative.obj"));
   // Whole triangles bring 3 vertices and 1 face, cut ones 7 vertices and 3
@@ -167,7 +144,7 @@ TEST_F(SliceCommandTest, CutsASphereOfOverAHundredThousandTriangles) {
 
 TEST_F(SliceCommandTest, PlaneThatCutsNothingSaysNotValid) {
   WriteFile(Path("cube.obj"), kQuadCube);
-  Result r = RunProgram("slice '" + Path("cube.obj") + "' --plane 0,3,0,0,1,0 --out '" + Path("out") + "'");
+  ProgramResult r = RunProgram("slice '" + Path("cube.obj") + "' --plane 0,3,0,0,1,0 --out '" + Path("out") + "'");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("not valid\n"), std::string::npos) << r.out;
   EXPECT_FALSE(fs::exists(Path("out/positive.obj")));
@@ -192,14 +169,14 @@ TEST_F(SliceCommandTest, BadMeshesGiveOneLineAndExitOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(Path("bad.obj"), c.text);
-    Result r = RunProgram("slice '" + Path("bad.obj") + "' --plane 0,0,0,0,1,0 --out '" + Path("out") + "'");
+    ProgramResult r = RunProgram("slice '" + Path("bad.obj") + "' --plane 0,0,0,0,1,0 --out '" + Path("out") + "'");
     EXPECT_EQ(r.status, 1) << r.out;
     ASSERT_FALSE(r.out.empty());
     EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;  // one line
     EXPECT_EQ(r.out.rfind("inkfist: slice: ", 0), 0u) << r.out;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
   }
-  Result missing = RunProgram("slice '" + Path("nothing.obj") + "' --plane 0,0,0,0,1,0 --out '" + Path("out") + "'");
+  ProgramResult missing = RunProgram("slice '" + Path("nothing.obj") + "' --plane 0,0,0,0,1,0 --out '" + Path("out") + "'");
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "inkfist: slice: cannot read " + Path("nothing.obj") + "\n");
 }

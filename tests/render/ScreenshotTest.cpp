@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -13,33 +10,15 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
+#include "support/RunProgram.h"
 #include "support/TestEngine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Program() {
-  const char* bin = std::getenv("INKFIST_TEST_BIN");
-  return bin ? bin : (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "inkfist").string();
-}
-
-struct Result {
-  int status = -1;
-  std::string out;
-};
-
-Result Shell(const std::string& cmd) {
-  Result r;
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+// The game as one shell word.
+std::string Program() { return ShellQuote(ProgramPath()); }
 
 struct Image {
   int w = 0, h = 0;
@@ -54,8 +33,8 @@ struct Image {
 class Screenshot : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(Program())) GTEST_SKIP() << "the game is not built at " << Program();
-    if (Shell("command -v xvfb-run").status != 0) GTEST_SKIP() << "xvfb-run is not installed (scripts/deps.sh)";
+    if (!fs::exists(ProgramPath())) GTEST_SKIP() << "the game is not built at " << ProgramPath();
+    if (RunShell("command -v xvfb-run").status != 0) GTEST_SKIP() << "xvfb-run is not installed (scripts/deps.sh)";
     dir = MakeTempDir("shot");
   }
   void TearDown() override {
@@ -68,9 +47,9 @@ class Screenshot : public ::testing::Test {
 TEST_F(Screenshot, RenderTestSceneShowsCubeLineTextAndImages) {
   std::string png = dir + "/shot.png";
   // Parallel tests may race for a display number: try again a few times.
-  Result r;
+  ProgramResult r;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    r = Shell("env -u WAYLAND_DISPLAY xvfb-run -a -s '-screen 0 1280x1024x24' " + Program() +
+    r = RunShell("env -u WAYLAND_DISPLAY xvfb-run -a -s '-screen 0 1280x1024x24' " + Program() +
               " --scene render-test --size 540x960 --frames 3 --screenshot " + png + " --data-dir " + dir);
     if (r.status == 0 || r.out.find("Xvfb failed") == std::string::npos) break;
   }
@@ -128,7 +107,7 @@ TEST_F(Screenshot, RenderTestSceneShowsCubeLineTextAndImages) {
 
 TEST_F(Screenshot, WithoutGlEs3TheGameSaysWhatIsMissing) {
   // Mesa told to offer GL ES 2 only.
-  Result r = Shell("env -u WAYLAND_DISPLAY MESA_GLES_VERSION_OVERRIDE=2.0 xvfb-run -a -s '-screen 0 640x480x24' " +
+  ProgramResult r = RunShell("env -u WAYLAND_DISPLAY MESA_GLES_VERSION_OVERRIDE=2.0 xvfb-run -a -s '-screen 0 640x480x24' " +
                    Program() + " --scene render-test --frames 2 --data-dir " + dir);
   if (r.out.find("Xvfb failed") != std::string::npos) GTEST_SKIP() << "Xvfb did not start: " << r.out;
   EXPECT_EQ(r.status, 1) << r.out;
@@ -137,12 +116,12 @@ TEST_F(Screenshot, WithoutGlEs3TheGameSaysWhatIsMissing) {
 }
 
 TEST_F(Screenshot, WithoutADisplayTheGameSaysHowToRunHeadless) {
-  Result r = Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + Program() + " --scene render-test --data-dir " + dir);
+  ProgramResult r = RunShell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + Program() + " --scene render-test --data-dir " + dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("no display"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("--headless"), std::string::npos) << r.out;
   // The same scene headless: no window, no GL, a clean exit.
-  Result h = Shell("env -u DISPLAY -u WAYLAND_DISPLAY " + Program() + " --headless --scene render-test --frames 5 --data-dir " + dir);
+  ProgramResult h = RunShell("env -u DISPLAY -u WAYLAND_DISPLAY " + Program() + " --headless --scene render-test --frames 5 --data-dir " + dir);
   EXPECT_EQ(h.status, 0) << h.out;
 }
 
