@@ -14,19 +14,15 @@
 #include "arena/Destroyer.h"
 #include "arena/MoveToIcon.h"
 #include "arena/PlusOne.h"
-#include "armbuild/MeshCreator.h"
 #include "core/input/Input.h"
 #include "core/physics/BoxCollider.h"
 #include "core/physics/RigidBody.h"
 #include "core/render/BodyModel.h"
 #include "core/render/Camera.h"
-#include "core/render/Light.h"
 #include "core/render/MeshFilter.h"
 #include "core/render/MeshRenderer.h"
 #include "core/render/Primitives.h"
 #include "core/scene/Scene.h"
-#include "core/spline/Spline.h"
-#include "core/spline/SplineExtruder.h"
 #include "core/ui/UIButton.h"
 #include "core/ui/UIImage.h"
 #include "core/ui/UIRect.h"
@@ -36,9 +32,12 @@
 #include "match/UiManager.h"
 #include "presentation/BilboardCanvas.h"
 #include "presentation/CameraController.h"
+#include "scenes/SceneKit.h"
 #include "sketching/UIDrawer.h"
 
 namespace {
+
+using namespace SceneKit;
 
 // --- The arena --------------------------------------------------------------
 
@@ -61,15 +60,6 @@ constexpr float kPushForce = 300;
 
 const Rgba kPlayerColor{0.22f, 0.55f, 0.98f, 1};
 
-SceneNode& Solid(Scene& s, const char* name, SceneNode* parent, MeshPtr mesh, Rgba color, Vec3 pos, Vec3 scale) {
-  SceneNode& n = s.CreateNode(name, parent);
-  n.SetLocalPosition(pos);
-  n.SetLocalScale(scale);
-  n.AddComponent<MeshFilter>().mesh = std::move(mesh);
-  n.AddComponent<MeshRenderer>().MaterialInstance().color = color;
-  return n;
-}
-
 // A grassy slab on a tapering rock, with a few stones floating around it.
 SceneNode& BuildArena(Scene& s) {
   SceneNode& arena = s.CreateNode("Arena");
@@ -78,27 +68,27 @@ SceneNode& BuildArena(Scene& s) {
   floor.SetCenter({0, -1, 0});
 
   const float w = 2 * kArenaHalf;
-  Solid(s, "Grass", &arena, Primitives::Cube(), Rgba(0.47f, 0.78f, 0.38f, 1), {0, -0.2f, 0}, {w, 0.4f, w});
-  Solid(s, "GrassEdge", &arena, Primitives::Cube(), Rgba(0.38f, 0.66f, 0.31f, 1), {0, -0.55f, 0},
+  MakeSolid(s, "Grass", &arena, Primitives::Cube(), Rgba(0.47f, 0.78f, 0.38f, 1), {0, -0.2f, 0}, {w, 0.4f, w});
+  MakeSolid(s, "GrassEdge", &arena, Primitives::Cube(), Rgba(0.38f, 0.66f, 0.31f, 1), {0, -0.55f, 0},
         {w + 0.3f, 0.3f, w + 0.3f});
   const Rgba rock[] = {{0.56f, 0.43f, 0.33f, 1}, {0.48f, 0.36f, 0.28f, 1}, {0.40f, 0.30f, 0.24f, 1},
                        {0.33f, 0.25f, 0.21f, 1}};
   for (int i = 0; i < 4; ++i) {
     float k = 1.0f - 0.22f * float(i);
-    Solid(s, "Rock", &arena, Primitives::Cube(), rock[i], {0, -1.4f - 1.3f * float(i), 0},
+    MakeSolid(s, "Rock", &arena, Primitives::Cube(), rock[i], {0, -1.4f - 1.3f * float(i), 0},
           {w * k, 1.4f, w * k});
   }
-  Solid(s, "Tip", &arena, Primitives::Sphere(), rock[3], {0, -6.4f, 0}, {6, 4, 6});
+  MakeSolid(s, "Tip", &arena, Primitives::Sphere(), rock[3], {0, -6.4f, 0}, {6, 4, 6});
   const Vec3 stones[] = {{-17, -4, 6}, {16, -2, -9}, {-9, -8, -17}, {13, -7, 15}, {2, -11, 19}};
   for (size_t i = 0; i < std::size(stones); ++i) {
     float r = 1.2f + 0.5f * float(i % 3);
-    SceneNode& st = Solid(s, "Stone", nullptr, Primitives::Sphere(12, 8), rock[i % 4], stones[i], {r * 1.4f, r, r});
-    Solid(s, "Moss", &st, Primitives::Sphere(12, 8), Rgba(0.45f, 0.74f, 0.36f, 1), {0, 0.35f, 0}, {0.9f, 0.4f, 0.9f});
+    SceneNode& st = MakeSolid(s, "Stone", nullptr, Primitives::Sphere(12, 8), rock[i % 4], stones[i], {r * 1.4f, r, r});
+    MakeSolid(s, "Moss", &st, Primitives::Sphere(12, 8), Rgba(0.45f, 0.74f, 0.36f, 1), {0, 0.35f, 0}, {0.9f, 0.4f, 0.9f});
   }
   // Low posts at the corners so the edge reads from any angle.
   for (int cx = -1; cx <= 1; cx += 2)
     for (int cz = -1; cz <= 1; cz += 2)
-      Solid(s, "Post", &arena, Primitives::Cylinder(16), Rgba(0.98f, 0.84f, 0.35f, 1),
+      MakeSolid(s, "Post", &arena, Primitives::Cylinder(16), Rgba(0.98f, 0.84f, 0.35f, 1),
             {cx * (kArenaHalf - 0.5f), 0.25f, cz * (kArenaHalf - 0.5f)}, {0.6f, 0.25f, 0.6f});
   return arena;
 }
@@ -173,22 +163,6 @@ T& BuildFighter(Scene& s, const std::string& name, Vec3 pos, Rgba color, SceneNo
   return ch;
 }
 
-// The arm builder works far below, out of sight.
-void BuildArmBuilder(Scene& s) {
-  SceneNode& workshop = s.CreateNode("Workshop");
-  workshop.SetPosition({0, -1000, 0});
-  SceneNode& builderNode = s.CreateNode("ArmBuilder", &workshop);
-  builderNode.AddComponent<MeshFilter>();
-  builderNode.AddComponent<MeshRenderer>().material = MakeMaterial(Rgba(1, 1, 1, 1), "arm");
-  Spline& curve = builderNode.AddComponent<Spline>();
-  SplineExtruder& extruder = builderNode.AddComponent<SplineExtruder>();
-  extruder.spline = &curve;
-  MeshCreator& creator = s.CreateNode("MeshCreator").AddComponent<MeshCreator>();
-  creator.spline = &curve;
-  creator.splineMesh = &extruder;
-  creator.size = 3;
-}
-
 // The coin of a burst: a gold disc that rests, then flies to the money icon.
 SceneNode& BuildCoin(Scene& s) {
   SceneNode& coin = s.CreateTemplate("Coin");
@@ -260,9 +234,7 @@ void Build(Scene& s) {
   s.CreateNode("Analytics").AddComponent<GA>();
   s.CreateNode("AppEvents").AddComponent<FBAnalytics>();
 
-  SceneNode& sun = s.CreateNode("Sun");
-  sun.SetRotation(math::LookRotation(Vec3(0.35f, -1.0f, 0.55f)));
-  sun.AddComponent<Light>();
+  MakeSun(s, Vec3(0.35f, -1.0f, 0.55f));
 
   SceneNode& arena = BuildArena(s);
   SceneNode& killZone = s.CreateNode("KillZone");
@@ -271,7 +243,7 @@ void Build(Scene& s) {
   Destroyer& destroyer = killZone.AddComponent<Destroyer>();
   destroyer.moneyPrefab = &BuildCoin(s);
 
-  BuildArmBuilder(s);
+  MakeArmWorkshop(s, 3);
   SceneNode& popup = BuildPopup(s);
 
   // The player at the near edge, the computer fighters around the far side.
@@ -284,11 +256,9 @@ void Build(Scene& s) {
   }
 
   // The camera rig: high behind the player, looking down over the arena.
-  SceneNode& camNode = s.CreateNode("Main Camera");
-  camNode.SetTag("MainCamera");
+  Camera& cam = MakeMainCamera(s, {0, 16, -22});
+  SceneNode& camNode = cam.Node();
   camNode.SetEulerAngles({56, 0, 0});
-  camNode.SetPosition({0, 16, -22});
-  Camera& cam = camNode.AddComponent<Camera>();
   cam.fieldOfView = L.screen.y > L.screen.x ? 62 : 48;
   cam.vignette = 0.18f;
   cam.background = Rgba(0.55f, 0.80f, 0.98f, 1);
@@ -332,22 +302,21 @@ void Build(Scene& s) {
   noteText.align = UIText::Align::Left;
 
   // --- The sketch panel across the lower part of the screen ---
-  SceneNode& line = s.CreateTemplate("Line");
-  line.AddComponent<UIRect>();
-  line.AddComponent<UIImage>().raycastTarget = false;
   const Vec2 panelSize(L.screen.x * 0.92f, L.screen.y * 0.30f);
-  SceneNode& panelNode = UiNode(s, "SketchPanel", nullptr, Vec3(L.screen.x / 2, L.screen.y * 0.03f + panelSize.y / 2, 0),
-                                panelSize);
-  Card(panelNode, Rgba(1, 1, 1, 0.50f), Rgba(0.92f, 0.95f, 1, 0.42f), 34 * u, u);
-  UIDrawer& drawer = panelNode.AddComponent<UIDrawer>();
+  CardLook panelCard;
+  panelCard.color = Rgba(1, 1, 1, 0.50f);
+  panelCard.bottomColor = Rgba(0.92f, 0.95f, 1, 0.42f);
+  panelCard.cornerRadius = 34 * u;
+  panelCard.borderWidth = 5 * u;
+  UIDrawer& drawer =
+      MakeSketchPanel(s, nullptr, {L.screen.x / 2, L.screen.y * 0.03f + panelSize.y / 2}, panelSize, panelCard);
+  SceneNode& panelNode = drawer.Node();
   const float step = std::max(6.0f, L.screen.y * 0.0104f);
   drawer.drawDistanceTreshold = step;
   drawer.width = std::max(4.0f, 12 * u);
   drawer.scaleFactor = 1 / step;  // consecutive points one sketch unit apart
-  drawer.linePrefab = &line;
   drawer.lineColor = Rgba(0.10f, 0.13f, 0.30f, 1);
   drawer.particleLimit = 120;
-  drawer.ClearAtStart = true;
   drawer.ClearAtEnd = true;
   UIText& hint = Label(s, "Hint", nullptr, panelNode.Position() + Vec3(0, panelSize.y / 2 + 40 * u, 0),
                        {panelSize.x, 70 * u}, "DRAW YOUR ARMS", 46 * u);
