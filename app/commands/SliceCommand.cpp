@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/commands/Commands.h"
+#include "core/math/FloatText.h"
 #include "core/platform/Files.h"
 #include "core/scene/Scene.h"
 #include "meshslice/MeshManipulator.h"
@@ -66,11 +67,7 @@ bool CheckIndices(const tinyobj::ObjReader& reader, std::string& error) {
   return true;
 }
 
-void AppendNumber(std::string& out, float v) {
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
+void AppendNumber(std::string& out, float v) { out += ShortestFloat(v); }
 
 void AppendIndex(std::string& out, size_t v) {
   char buf[24];

@@ -2,11 +2,13 @@
 // WindowedFrame so that a browser can drive it once per animation frame.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "app/commands/Bot.h"
 #include "app/commands/Commands.h"
 #include "app/commands/GameSetup.h"
 #include "core/engine/Engine.h"
@@ -26,6 +28,8 @@ namespace {
 constexpr float kMaxFrameTime = 0.1f;     // a stall never becomes one huge step
 constexpr double kPacedFrame = 1.0 / 60;  // without vsync
 constexpr double kTimingPeriod = 5;       // seconds between frame-time lines
+constexpr int kMaxBotFrames = 8;          // fixed frames per drawn frame in bot runs
+constexpr double kNoLevelSeconds = 10;    // bot runs: game time to wait for a level
 
 // The game's own frame timer, on when INKFIST_FRAME_TIMES is set (the page
 // sets it for "?timing"): every few seconds one line with the mean time of
@@ -83,8 +87,65 @@ struct WindowedRun {
   bool selfPaced = false;
   FrameTimer timer;
   SketchReporter sketches;
+  // Bot runs (--bot): the bot plays `botLevels` levels at a fixed frame
+  // time, as in a headless run, so the same seed plays the same game; as
+  // many fixed frames run per drawn frame as keep game time in step with
+  // the clock (times botSpeed), at most kMaxBotFrames.
+  std::unique_ptr<Bot> bot;
+  int botLevels = 0, botDone = 0, botWins = 0, botLosses = 0, botTimeouts = 0;
+  long long botKills = 0, botMoney = 0;
+  int botScene = 0;
+  double botSpeed = 1, botBehind = 0;
   bool drawnOnce = false;
 };
+
+// The bot's frames for one drawn frame; prints one line per level and a
+// summary, the same lines as a headless bot run, then leaves the game to
+// the player.
+void RunBotFrames(WindowedRun& run, float clockDt) {
+  Engine& engine = *run.engine;
+  const float step = run.fixedDt > 0 ? run.fixedDt : float(1.0 / 60);
+  run.botBehind = std::min(run.botBehind + clockDt * run.botSpeed, double(step) * kMaxBotFrames);
+  int frames = 0;
+  while (run.bot && (frames == 0 || run.botBehind >= step) && frames < kMaxBotFrames) {
+    ++frames;
+    run.botBehind = std::max(0.0, run.botBehind - step);
+    run.bot->BeforeFrame();
+    engine.RunFrame(step);
+    auto r = run.bot->AfterFrame();
+    if (!r) {
+      if (run.bot->SecondsWithoutLevel() > kNoLevelSeconds) {
+        Log::Warning("The bot found no level to play in this scene (it needs a match controller)");
+        run.bot.reset();
+      }
+      continue;
+    }
+    ++run.botDone;
+    std::printf("level %d: %s kills %d rank %d money %d seconds %.2f\n", r->level, Bot::Name(r->outcome), r->kills,
+                r->rank, r->money, r->seconds);
+    std::fflush(stdout);
+    run.botKills += r->kills;
+    run.botMoney += r->money;
+    switch (r->outcome) {
+      case Bot::Outcome::Win:
+        ++run.botWins;
+        break;
+      case Bot::Outcome::Lose:
+        ++run.botLosses;
+        break;
+      case Bot::Outcome::Timeout:
+        ++run.botTimeouts;
+        if (run.botDone < run.botLevels) engine.scene.Load(run.botScene);
+        break;
+    }
+    if (run.botDone >= run.botLevels) {
+      std::printf("summary: levels %d wins %d losses %d timeouts %d kills %lld money %lld\n", run.botLevels,
+                  run.botWins, run.botLosses, run.botTimeouts, run.botKills, run.botMoney);
+      std::fflush(stdout);
+      run.bot.reset();
+    }
+  }
+}
 
 // One frame: events, the engine's frame, the swap. False when the run is
 // over (the window closed, Escape, or the last frame of a screenshot).
@@ -106,7 +167,11 @@ bool WindowedFrame(WindowedRun& run) {
   if (run.wasPaused) dt = 0;  // the paused time does not count
   run.wasPaused = false;
   run.lastTime = now;
-  engine.RunFrame(dt);
+  if (run.bot) {
+    RunBotFrames(run, dt);
+  } else {
+    engine.RunFrame(dt);
+  }
   run.timer.Add(now, Window::Now());
   run.sketches.Watch();
 
@@ -199,6 +264,17 @@ int RunWindowed(const Options& o) {
     run->screenshot = o.screenshot;
     run->framesLeft = o.frames > 0 ? o.frames : 5;
     run->fixedDt = float(o.dt);
+  }
+  if (o.bot) {
+    Bot::Settings settings;
+    settings.levelSeconds = o.levelSeconds;
+    run->bot = std::make_unique<Bot>(engine, o.seed, settings);
+    run->botLevels = o.levels;
+    run->botScene = engine.scene.ActiveBuildIndex();
+    if (const char* sp = std::getenv("INKFIST_BOT_SPEED")) {
+      double v = std::atof(sp);
+      if (std::isfinite(v) && v > 0) run->botSpeed = std::clamp(v, 0.1, 64.0);
+    }
   }
   int frameLimit = o.screenshot.empty() ? o.frames : -1;
   run->lastTime = Window::Now();

@@ -248,6 +248,37 @@ check('a finger stroke on the panel becomes a sketch', async () => {
   await b.context.close();
 });
 
+check('the bot plays two levels in the page; a win carries over a reload', async () => {
+  const b = await openBrowser({ pixelRatio: 1 });
+  await b.page.goto(url + '?bot&levels=2&seed=1&speed=4');
+  const summary = await b.waitLine(/^summary: levels 2 /, 240000);
+  const levels = b.log.filter((l) => /^level \d+: (win|lose|timeout) kills \d+ rank \d+ money \d+ seconds [\d.]+$/.test(l));
+  expect(levels.length === 2, 'expected two level lines, got: ' + JSON.stringify(levels));
+  figures.push('bot in the page, seed 1: ' + levels.join(' | ') + ' | ' + summary);
+  const wins = levels.filter((l) => / win /.test(l)).length;
+  expect(wins >= 1, 'the bot won no level with seed 1, so nothing shows progress: ' + levels.join(' | '));
+  await b.page.evaluate(() => Module.inkfistStored());
+  const from = b.log.length;
+  await b.page.goto(url);
+  await b.waitLine(/^First frame drawn/, 30000, from);
+  const shown = await textOf(b.page, 'Level');
+  expect(shown === 'LEVEL ' + (1 + wins), 'after ' + wins + ' win(s) and a reload the level text reads "' + shown + '"');
+  await b.context.close();
+});
+
+check('frame time of the arena with six fighters (figure)', async () => {
+  const b = await openBrowser();
+  await b.page.goto(url + '?timing');
+  await b.waitLine(/^First frame drawn/, 30000);
+  const cdp = await b.context.newCDPSession(b.page);
+  await tap(cdp, kPhone.width * 0.5, kPhone.height * (1 - 0.58));  // PLAY: the fighters start
+  const from = b.log.length;
+  await b.waitLine(/^Frame time: /, 30000, from);
+  const n = b.log.length;
+  figures.push('in the page at pixel ratio 2: ' + (await b.waitLine(/^Frame time: /, 30000, n)));
+  await b.context.close();
+});
+
 check('no WebGL 2: a plain message instead of the game', async () => {
   const b = await openBrowser({
     initScript: () => {
