@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/engine/Engine.h"
+#include "core/physics/BoxCollider.h"
 #include "core/platform/Log.h"
 #include "core/scene/Scene.h"
 #include "fighters/AiCharacter.h"
@@ -54,11 +55,14 @@ class ArenaRun {
     settings.pushForce = first->pushForce;
     settings.plusOne = first->plusOne;
     SceneNode& tpl = FighterTemplate::Build(s, settings);
-    // The extra fighters on a grid over the middle of the floor, clear of
-    // the six the level places around its edge.
+    // The extra fighters on an even grid over the floor, 2 units in from
+    // its edges (the six of the level stand among them).
+    SceneNode* arena = s.Find("Arena");
+    BoxCollider* floor = arena ? arena->GetComponent<BoxCollider>() : nullptr;
+    if (!floor) return false;
     const int extra = fighters_ - int(s.FindAll<Character>().size());
     const int side = std::max(1, int(std::ceil(std::sqrt(float(std::max(extra, 1))))));
-    const float span = 12.0f, step = side > 1 ? span / float(side - 1) : 0;
+    const float span = std::max(floor->Size().x - 4.0f, 1.0f), step = side > 1 ? span / float(side - 1) : 0;
     for (int i = 0; i < extra; ++i) {
       Vec3 at(-span / 2 + step * float(i % side), -FighterTemplate::kFootLift, -span / 2 + step * float(i / side));
       if (side == 1) at.x = at.z = 0;
