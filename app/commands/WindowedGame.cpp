@@ -38,20 +38,24 @@ constexpr double kNoLevelSeconds = 10;    // bot runs: game time to wait for a l
 struct FrameTimer {
   bool on = false;
   double since = 0, spent = 0;
-  int frames = 0;
-  void Add(double start, double end) {
+  int drawn = 0, engineFrames = 0;
+  // One drawn frame from `start` to `end` that ran `frames` engine frames.
+  void Add(double start, double end, int frames) {
     if (!on) return;
-    if (frames == 0 && spent == 0) since = start;
+    if (drawn == 0) since = start;
     spent += end - start;
-    ++frames;
+    ++drawn;
+    engineFrames += frames;
     if (end - since < kTimingPeriod) return;
-    char line[160];
-    std::snprintf(line, sizeof line, "Frame time: %.2f ms in the engine's frame, %.2f ms between frames (%d frames)",
-                  1000 * spent / frames, 1000 * (end - since) / frames, frames);
+    char line[192];
+    std::snprintf(line, sizeof line,
+                  "Frame time: %.2f ms per engine frame (update, physics, drawing calls), %.2f ms between drawn "
+                  "frames (%d drawn, %d engine frames)",
+                  1000 * spent / std::max(1, engineFrames), 1000 * (end - since) / drawn, drawn, engineFrames);
     Log::Info(line);
-    since = end;
     spent = 0;
-    frames = 0;
+    drawn = 0;
+    engineFrames = 0;
   }
 };
 
@@ -99,10 +103,10 @@ struct WindowedRun {
   bool drawnOnce = false;
 };
 
-// The bot's frames for one drawn frame; prints one line per level and a
+// The bot's frames for one drawn frame (returns how many ran); prints one line per level and a
 // summary, the same lines as a headless bot run, then leaves the game to
 // the player.
-void RunBotFrames(WindowedRun& run, float clockDt) {
+int RunBotFrames(WindowedRun& run, float clockDt) {
   Engine& engine = *run.engine;
   const float step = run.fixedDt > 0 ? run.fixedDt : float(1.0 / 60);
   run.botBehind = std::min(run.botBehind + clockDt * run.botSpeed, double(step) * kMaxBotFrames);
@@ -145,6 +149,7 @@ void RunBotFrames(WindowedRun& run, float clockDt) {
       run.bot.reset();
     }
   }
+  return frames;
 }
 
 // One frame: events, the engine's frame, the swap. False when the run is
@@ -167,12 +172,13 @@ bool WindowedFrame(WindowedRun& run) {
   if (run.wasPaused) dt = 0;  // the paused time does not count
   run.wasPaused = false;
   run.lastTime = now;
+  int engineFrames = 1;
   if (run.bot) {
-    RunBotFrames(run, dt);
+    engineFrames = RunBotFrames(run, dt);
   } else {
     engine.RunFrame(dt);
   }
-  run.timer.Add(now, Window::Now());
+  run.timer.Add(now, Window::Now(), engineFrames);
   run.sketches.Watch();
 
   if (run.framesLeft > 0 && --run.framesLeft == 0) {
