@@ -16,16 +16,21 @@ Character* Destroyer::Victim(SceneNode* node) {
   return node->GetComponent<Character>();
 }
 
+Character* Destroyer::LiveHitter(const Character& victim) {
+  Character* hitter = victim.lastHitter.Get();
+  return (hitter && !hitter->IsDestroying()) ? hitter : nullptr;
+}
+
 // Solid kill zone: only the player's last hit on a computer fighter pays
 // coins, and the player's own fall ends the game.
 void Destroyer::OnCollision(const Collision& contact) {
   Character* fighter = Victim(contact.node.Get());
   if (!fighter) return;
   Log::Info(fighter->ClassName());
-  Ref<Character> hitter = fighter->lastHitter;
+  Ref<Character> hitter(LiveHitter(*fighter));
   if (dynamic_cast<PlayerCharacter*>(fighter)) {
     if (UiManager::singleton) UiManager::singleton->GameOver();
-  } else if (dynamic_cast<AiCharacter*>(fighter) && hitter && dynamic_cast<PlayerCharacter*>(hitter.Get())) {
+  } else if (dynamic_cast<AiCharacter*>(fighter) && dynamic_cast<PlayerCharacter*>(hitter.Get())) {
     Moneyplosion(fighter->Node().Position());
   }
   if (hitter) hitter->Grow();
@@ -37,7 +42,7 @@ void Destroyer::OnTrigger(Collider& other) {
   Character* fighter = Victim(&other.Node());
   if (!fighter) return;
   Moneyplosion(fighter->Node().Position());
-  Ref<Character> hitter = fighter->lastHitter;
+  Ref<Character> hitter(LiveHitter(*fighter));
   if (hitter) hitter->Grow();
   GetScene().Destroy(fighter->Node());
 }

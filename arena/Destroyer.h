@@ -32,4 +32,8 @@ class Destroyer final : public Component {
   // The fighter on `node`, unless there is none or it is already dying (a
   // second contact of the same fall in the same step).
   static Character* Victim(SceneNode* node);
+  // The victim's last hitter, unless there is none or it is dying itself
+  // (it fell earlier in the same physics step): a dead fighter is not
+  // credited and pays no coins.
+  static Character* LiveHitter(const Character& victim);
 };

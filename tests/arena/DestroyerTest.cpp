@@ -13,7 +13,7 @@
 namespace {
 
 enum class Who { Player, Ai, Other };
-enum class Hitter { None, Player, Ai, DestroyedPlayer };
+enum class Hitter { None, Player, Ai, DestroyedPlayer, DyingPlayer };
 
 class DestroyerTest : public EngineTest {
  protected:
@@ -88,6 +88,10 @@ TEST_F(DestroyerTest, EachKindOfDeathHasItsOutcome) {
       {"computer's victim on solid", false, Who::Ai, Hitter::Ai, false, false, "AiCharacter"},
       {"walked off on solid", false, Who::Ai, Hitter::None, false, false, "AiCharacter"},
       {"hitter destroyed, solid", false, Who::Ai, Hitter::DestroyedPlayer, false, false, "AiCharacter"},
+      // The hitter fell earlier in the same step: it is gone, though its
+      // node is only removed at the end of the frame.
+      {"hitter dying, solid", false, Who::Ai, Hitter::DyingPlayer, false, false, "AiCharacter"},
+      {"hitter dying, trigger", true, Who::Ai, Hitter::DyingPlayer, true, false, ""},
       {"player on trigger", true, Who::Player, Hitter::Ai, true, false, ""},
       {"walked off on trigger", true, Who::Ai, Hitter::None, true, false, ""},
       {"computer's victim on trigger", true, Who::Ai, Hitter::Ai, true, false, ""},
@@ -106,6 +110,10 @@ TEST_F(DestroyerTest, EachKindOfDeathHasItsOutcome) {
         victim->lastHitter = player;
         scene().Destroy(player->Node());
         Frames(1);
+        break;
+      case Hitter::DyingPlayer:
+        victim->lastHitter = player;
+        scene().Destroy(player->Node());
         break;
     }
     if (credited) victim->lastHitter = credited;
@@ -127,6 +135,9 @@ TEST_F(DestroyerTest, EachKindOfDeathHasItsOutcome) {
     EXPECT_EQ(log.Count("PlayerCharacter") + log.Count("AiCharacter"), *c.log ? 1 : 0);
     if (*c.log) EXPECT_EQ(log.Count(c.log), 1);
     if (creditedRef) EXPECT_EQ(creditedRef->killCount(), killsBefore + 1);
+    if (c.hitter == Hitter::DyingPlayer) {
+      EXPECT_EQ(player->killCount(), 0) << "a dying hitter is not credited";
+    }
     Frames(1);
     EXPECT_FALSE(victimNode) << "the victim is destroyed";
   }
