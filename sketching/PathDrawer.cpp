@@ -9,6 +9,7 @@
 #include "core/scene/Scene.h"
 #include "core/ui/UIImage.h"
 #include "core/ui/UIRect.h"
+#include "sketching/LineBar.h"
 
 void PathDrawer::OnStart() { rectTransform = GetComponent<UIRect>(); }
 
@@ -97,19 +98,7 @@ void PathDrawer::clearImages() {
 }
 
 void PathDrawer::Connectimage(UIImage& Line, Vec2 PosA, Vec2 PosB, float width) {
-  // Worked in double so that far-apart points cannot overflow to infinity.
-  glm::dvec2 a(PosA), b(PosB), d = b - a;
-  double len = std::sqrt(d.x * d.x + d.y * d.y);
-  glm::dvec2 mid = (a + b) * 0.5;
-  Vec2 size(float(len + 10.0), width);
-  if (!math::IsFinite(Vec2(mid)) || !math::IsFinite(size)) return;
-  SceneNode& node = Line.Node();
-  UIRect* rect = node.GetComponent<UIRect>();
-  if (!rect) rect = &node.AddComponent<UIRect>();
-  node.SetPosition(Vec3(float(mid.x), float(mid.y), 0));
-  rect->size = size;
-  float degrees = float(std::atan2(d.y, d.x)) * math::kRad2Deg;
-  node.SetLocalRotation(math::AngleAxis(degrees, Vec3(0, 0, 1)));
+  LineBar::Lay(Line, PosA, PosB, width);
 }
 
 std::vector<Vec3> PathDrawer::MakeRandomPath() {
