@@ -80,10 +80,13 @@ class Routine {
   bool Valid() const { return bool(h_); }
 
   // Awaiting a routine runs it inline; the awaiting routine resumes when it
-  // returns.
+  // returns. An error that ended it is thrown on in the awaiting routine,
+  // whether it came before the first wait or after.
   bool await_ready() const noexcept { return !h_ || h_.done(); }
   bool await_suspend(corons::coroutine_handle<promise_type> parent) noexcept;
-  void await_resume() const noexcept {}
+  void await_resume() const {
+    if (h_ && h_.promise().error) std::rethrow_exception(h_.promise().error);
+  }
 
  private:
   Handle h_;

@@ -9,7 +9,8 @@
 namespace {
 RoutineScheduler* gCurrent = nullptr;
 
-// An error escaping a routine ends it (and the routines awaiting it).
+// An error escaping a routine ends it; it is thrown on in the routine
+// awaiting it, up to the outermost, which reports it.
 void Report(const std::exception_ptr& err) {
   try {
     std::rethrow_exception(err);
@@ -49,14 +50,14 @@ void RoutineHandle::Stop() {
 
 // --- Scheduler ---------------------------------------------------------------
 
-RoutineScheduler::RoutineScheduler() { gCurrent = this; }
+RoutineScheduler::RoutineScheduler() : previous_(gCurrent) { gCurrent = this; }
 
 RoutineScheduler::~RoutineScheduler() {
   for (Entry* e : order_) {
     if (e->top) e->top.destroy();
     delete e;
   }
-  if (gCurrent == this) gCurrent = nullptr;
+  if (gCurrent == this) gCurrent = previous_;
 }
 
 RoutineScheduler* RoutineScheduler::Current() { return gCurrent; }
@@ -78,13 +79,9 @@ void RoutineScheduler::Run(Entry& e) {
   e.executing = true;
   e.wait = Wait::Kind::None;
   e.leaf.resume();
-  // A nested routine that finished hands over to the one awaiting it.
+  // A nested routine that finished hands over to the one awaiting it (which
+  // throws its error on, if it failed).
   while (!e.dead && e.leaf.done() && e.leaf.promise().continuation) {
-    if (e.leaf.promise().error) {
-      Report(e.leaf.promise().error);
-      e.dead = true;
-      break;
-    }
     e.leaf = e.leaf.promise().continuation;
     e.leaf.resume();
   }

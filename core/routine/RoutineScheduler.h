@@ -17,7 +17,8 @@ class RoutineScheduler {
   ~RoutineScheduler();
   RoutineScheduler(const RoutineScheduler&) = delete;
 
-  // The scheduler of the running engine.
+  // The scheduler made last and still alive (the running engine's); when
+  // it goes, the one before it is current again.
   static RoutineScheduler* Current();
 
   // Starts a routine owned by `owner` and runs it to its first wait.
@@ -64,4 +65,5 @@ class RoutineScheduler {
   uint64_t frame_ = 0;
   double now_ = 0;
   int iterating_ = 0;
+  RoutineScheduler* previous_;
 };

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "core/platform/Log.h"
+
 #include "core/scene/Scene.h"
 #include "support/TestEngine.h"
 
@@ -31,6 +35,15 @@ class Runner final : public Component {
   Routine Outer() {
     log.push_back("outer");
     co_await Inner();
+    log.push_back("outer done");
+  }
+  Routine Fails(bool waitFirst) {
+    if (waitFirst) co_await Wait::NextFrame();
+    throw std::runtime_error("snapped");
+  }
+  Routine AwaitsFailure(bool waitFirst) {
+    log.push_back("outer");
+    co_await Fails(waitFirst);
     log.push_back("outer done");
   }
   Routine StopsItself(RoutineHandle* self) {
@@ -73,6 +86,28 @@ TEST_F(RoutineTest, NestedRoutinesRunInline) {
   EXPECT_EQ(r.log, (std::vector<std::string>{"outer", "inner"}));
   Frames(1);
   EXPECT_EQ(r.log, (std::vector<std::string>{"outer", "inner", "inner done", "outer done"}));
+}
+
+TEST_F(RoutineTest, AnErrorInANestedRoutineEndsTheRoutineAwaitingIt) {
+  // The nested routine fails before its first wait or after it.
+  for (bool waitFirst : {false, true}) {
+    Log::Capture logs;
+    auto& r = MakeRunner();
+    RoutineHandle h = r.StartRoutine(r.AwaitsFailure(waitFirst));
+    Frames(2);
+    EXPECT_EQ(r.log, (std::vector<std::string>{"outer"})) << waitFirst;
+    EXPECT_FALSE(h.Running()) << waitFirst;
+    EXPECT_EQ(logs.Count("A routine ended with an error: snapped"), 1) << waitFirst;
+  }
+}
+
+TEST_F(RoutineTest, RoutinesKeepRunningAfterASecondEngineCloses) {
+  auto& r = MakeRunner();
+  { Engine other(config); }
+  RoutineHandle h = r.StartRoutine(r.Forever());
+  EXPECT_TRUE(h.Running());
+  Frames(2);
+  EXPECT_EQ(r.ticks, 3);
 }
 
 TEST_F(RoutineTest, StoppingByHandleEndsAtOnce) {
