@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/engine/Engine.h"
 #include "core/platform/Log.h"
 #include "core/routine/RoutineScheduler.h"
 
@@ -22,7 +23,8 @@ Scene::~Scene() { Clear(); }
 
 void Scene::Clear() {
   clearing_ = true;
-  for (auto& r : roots_) TearDown(*r);
+  // By index: teardown hooks may add roots, which are torn down in turn.
+  for (size_t i = 0; i < roots_.size(); ++i) TearDown(*roots_[i]);
   roots_.clear();
   templates_.clear();
   doomed_.clear();
@@ -56,8 +58,10 @@ SceneNode& Scene::CreateTemplate(std::string name) {
   return ref;
 }
 
-SceneNode& Scene::CopyTree(const SceneNode& src, SceneNode* parent, CloneMap& map, std::vector<Component*>& made) {
+SceneNode& Scene::CopyTree(const SceneNode& src, SceneNode* parent, CloneMap& map, std::vector<Component*>& made,
+                           const SceneNode* top) {
   SceneNode& n = CreateNode(src.name_, parent);
+  if (!top) top = &n;
   n.tag_ = src.tag_;
   n.layer_ = src.layer_;
   n.active_ = src.active_;
@@ -73,8 +77,10 @@ SceneNode& Scene::CopyTree(const SceneNode& src, SceneNode* parent, CloneMap& ma
     made.push_back(copy.get());
     n.components_.push_back(std::move(copy));
   }
+  // A copy placed inside its original is among these children: it is not
+  // part of what is copied.
   for (auto& child : src.children_)
-    if (!child->IsDestroying()) CopyTree(*child, &n, map, made);
+    if (child.get() != top && !child->IsDestroying()) CopyTree(*child, &n, map, made, top);
   return n;
 }
 
@@ -132,7 +138,9 @@ void Scene::Destroy(Object* object, float delay) {
     }
     delay = 0;
   }
-  doomed_.push_back({Ref<Object>(object), now_ + double(delay)});
+  // Counted from this frame's time: now_ is that of the last flush.
+  const double now = engine_ ? engine_->clock.time : now_;
+  doomed_.push_back({Ref<Object>(object), now + double(delay)});
 }
 
 void Scene::DestroyImmediate(Object* object) {

@@ -120,7 +120,9 @@ class Scene {
   std::unique_ptr<SceneNode> Detach(SceneNode* node);
   void MarkDestroying(SceneNode& node);
   void CreateHooks(Component& c);
-  SceneNode& CopyTree(const SceneNode& src, SceneNode* parent, CloneMap& map, std::vector<Component*>& made);
+  // `top`: the copy's root, once made (none at the first call).
+  SceneNode& CopyTree(const SceneNode& src, SceneNode* parent, CloneMap& map, std::vector<Component*>& made,
+                      const SceneNode* top = nullptr);
   void BuildScene(const Builder& b);
   void Compact();
 

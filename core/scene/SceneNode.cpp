@@ -45,15 +45,18 @@ void SceneNode::SetActive(bool on) {
 
 void SceneNode::DeliverActivation(bool nowActive) {
   // Only nodes whose own flag is on change state with their ancestor.
-  std::vector<SceneNode*> nodes;
+  std::vector<Ref<SceneNode>> nodes;
   VisitSubtree([&](SceneNode& n) {
     if (&n != this && !n.active_) return false;
-    nodes.push_back(&n);
+    nodes.emplace_back(&n);
     return true;
   });
-  for (SceneNode* n : nodes) {
-    Ref<SceneNode> alive(n);
-    for (size_t i = 0; alive && i < n->components_.size(); ++i) {
+  for (const Ref<SceneNode>& alive : nodes) {
+    SceneNode* n = alive.Get();
+    if (!n) continue;
+    // A hook may switch a node of the list (or this one) back: it then
+    // hears nothing more of this change.
+    for (size_t i = 0; alive && n->ActiveInHierarchy() == nowActive && i < n->components_.size(); ++i) {
       Component* c = n->components_[i].get();
       if (c->IsDestroying()) continue;
       if (nowActive) {

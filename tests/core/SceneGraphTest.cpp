@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/platform/Log.h"
 #include "core/scene/Scene.h"
 #include "support/TestEngine.h"
@@ -30,6 +32,40 @@ class Holder final : public Component {
   Ref<SceneNode> child;
   int value = 0;
   void OnCloned(const CloneMap& map) override { map.Remap(child); }
+};
+
+// Destroys its own node, with a delay, in its first frame.
+class DelayedSelfDestroy final : public Component {
+  INKFIST_COMPONENT(DelayedSelfDestroy)
+ public:
+  float delay = 0;
+  bool done = false;
+  void OnFrame() override {
+    if (!done) GetScene().Destroy(Node(), delay);
+    done = true;
+  }
+};
+
+// Leaves a marker node behind when it goes.
+class LeavesMarker final : public Component {
+  INKFIST_COMPONENT(LeavesMarker)
+ public:
+  std::vector<std::string>* journal = nullptr;
+  void OnDestroy() override {
+    auto& r = GetScene().CreateNode("marker").AddComponent<Recorder>();
+    r.journal = journal;
+    r.tag = "marker";
+  }
+};
+
+// Switches another node off when it is switched on.
+class SwitchesOff final : public Component {
+  INKFIST_COMPONENT(SwitchesOff)
+ public:
+  Ref<SceneNode> target;
+  void OnEnable() override {
+    if (target) target->SetActive(false);
+  }
 };
 
 class SceneGraphTest : public EngineTest {
@@ -126,6 +162,62 @@ TEST_F(SceneGraphTest, DelayedDestroyWaitsItsTime) {
   EXPECT_TRUE(ref);
   SimulateFor(0.2);
   EXPECT_FALSE(ref);
+}
+
+TEST_F(SceneGraphTest, DelayedDestroyAskedInAFrameCountsFromThatFrame) {
+  Frames(4, 0.25f);  // game time 1
+  auto& n = scene().CreateNode("fuse");
+  n.AddComponent<DelayedSelfDestroy>().delay = 0.5f;
+  Ref<SceneNode> ref(n);
+  Frames(1, 0.25f);  // 1.25: the destroy is asked for here
+  Frames(1, 0.25f);  // 1.5: only a quarter second later
+  EXPECT_TRUE(ref);
+  Frames(1, 0.25f);  // 1.75
+  EXPECT_FALSE(ref);
+}
+
+TEST_F(SceneGraphTest, NodesMadeByTeardownHooksAreTornDownToo) {
+  // Enough roots that the ones the hooks add move the list in memory.
+  for (int i = 0; i < 40; ++i) scene().CreateNode("leaver").AddComponent<LeavesMarker>().journal = &j;
+  Frames(1);
+  scene().Clear();
+  EXPECT_EQ(std::count(j.begin(), j.end(), "marker:destroy"), 40);
+  EXPECT_EQ(scene().NodeCount(), 0u);
+}
+
+TEST_F(SceneGraphTest, CopyPlacedInsideItsOriginalCopiesTheOriginalAsItWas) {
+  auto& a = scene().CreateNode("a");
+  auto& b = scene().CreateNode("b", &a);
+  auto& h = a.AddComponent<Holder>();
+  h.child = Ref<SceneNode>(b);
+  for (SceneNode* parent : {&a, &b}) {
+    const size_t before = scene().NodeCount();
+    SceneNode& copy = scene().Instantiate(a, parent);
+    EXPECT_EQ(scene().NodeCount(), before + 2) << parent->Name();
+    ASSERT_EQ(copy.ChildCount(), 1u);
+    EXPECT_EQ(copy.Child(0)->ChildCount(), 0u);
+    EXPECT_EQ(copy.GetComponent<Holder>()->child.Get(), copy.Child(0));
+    scene().DestroyImmediate(&copy);
+  }
+}
+
+TEST_F(SceneGraphTest, ANodeSwitchedOffByAnEnableHookHearsNoEnable) {
+  auto& root = scene().CreateNode("root");
+  auto& first = scene().CreateNode("first", &root);
+  auto& second = scene().CreateNode("second", &root);
+  first.AddComponent<SwitchesOff>().target = Ref<SceneNode>(second);
+  auto& r = second.AddComponent<Recorder>();
+  r.journal = &j;
+  r.tag = "s";
+  second.SetActive(true);
+  root.SetActive(false);
+  second.SetActive(true);  // its own flag back on; the root keeps it off
+  j.clear();
+  root.SetActive(true);  // first's hook switches second off on the way
+  EXPECT_FALSE(second.ActiveInHierarchy());
+  EXPECT_TRUE(j.empty()) << j.front();
+  second.SetActive(true);
+  EXPECT_EQ(j, (std::vector<std::string>{"s:enable"}));
 }
 
 TEST_F(SceneGraphTest, CopiesOfATemplateAreIndependent) {
