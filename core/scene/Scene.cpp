@@ -303,25 +303,18 @@ void Scene::RunPendingCreates() {
 }
 
 void Scene::RunPendingStarts() {
-  // Starts made by start hooks run in the same pass.
+  // Starts made by start hooks run in the same pass. A component switched
+  // off before its start leaves the queue: switching it on (SetEnabled or
+  // its node's activation) queues it again.
   for (int pass = 0; pass < 16 && !pendingStart_.empty(); ++pass) {
     std::vector<Ref<Component>> list;
     list.swap(pendingStart_);
-    std::vector<Ref<Component>> later;
     for (auto& r : list) {
       Component* c = r.Get();
-      if (!c || c->started_ || c->destroying_) continue;
-      if (!c->IsActiveAndEnabled()) {
-        later.push_back(r);  // starts when it is first switched on
-        continue;
-      }
+      if (!c || c->started_ || c->destroying_ || !c->IsActiveAndEnabled()) continue;
       c->started_ = true;
       c->OnStart();
     }
-    // Components switched off before their start keep waiting for it.
-    for (auto& r : later)
-      if (r && !r->started_) pendingStart_.push_back(r);
-    if (pendingStart_.size() == later.size()) break;
   }
 }
 

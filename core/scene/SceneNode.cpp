@@ -214,10 +214,8 @@ Quat SceneNode::Rotation() const {
 Vec3 SceneNode::LossyScale() const { return math::ScaleOf(LocalToWorld()); }
 
 void SceneNode::SetPosition(const Vec3& p) {
-  if (!math::IsFinite(p)) {
-    Log::Warning("Non-finite position refused for node " + name_);
-    return;
-  }
+  // SetLocalPosition refuses what is not finite, before or after the
+  // parent's inverse.
   SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
 }
 
