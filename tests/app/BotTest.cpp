@@ -86,9 +86,11 @@ TEST(BotRun, PlaysLevelsReportsEachAndKeepsProgressAndEvents) {
                           " timeouts " + std::to_string(timeouts) + " kills " + std::to_string(kills) + " money " +
                           std::to_string(money));
 
-  // The level counter is the number of wins, kept in the given folder.
-  EXPECT_NE(ReadFile(fs::path(data.path) / "prefs.txt").find("level=" + std::to_string(wins) + "\n"),
-            std::string::npos);
+  // The level counter is the number of wins, kept in the given folder;
+  // with no win nothing has been saved yet (the counter reads as 0).
+  const std::string prefs = ReadFile(fs::path(data.path) / "prefs.txt");
+  if (wins > 0 || prefs.find("level=") != std::string::npos)
+    EXPECT_NE(prefs.find("level=" + std::to_string(wins) + "\n"), std::string::npos) << prefs;
   // One outbox line per event: a start per level, a completion and an app
   // event per win.
   int starts = 0, completes = 0, achieved = 0;
