@@ -154,8 +154,12 @@ void Scene::DestroyImmediate(Object* object) {
 
 void Scene::DontDestroyOnLoad(SceneNode& node) { node.Root().persistent_ = true; }
 
+std::vector<std::unique_ptr<SceneNode>>& Scene::SiblingsOf(const SceneNode& node) {
+  return node.parent_ ? node.parent_->children_ : (node.isTemplate_ ? templates_ : roots_);
+}
+
 std::unique_ptr<SceneNode> Scene::Detach(SceneNode* node) {
-  auto& list = node->parent_ ? node->parent_->children_ : (node->isTemplate_ ? templates_ : roots_);
+  auto& list = SiblingsOf(*node);
   auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == node; });
   if (it == list.end()) return nullptr;
   std::unique_ptr<SceneNode> out = std::move(*it);

@@ -117,6 +117,8 @@ class Scene {
   void DeleteNode(SceneNode* node);
   void DeleteComponent(Component* c);
   void AfterCopy(std::vector<Component*>& made, const CloneMap& map);
+  // The list that owns `node`: its parent's children, the templates or the roots.
+  std::vector<std::unique_ptr<SceneNode>>& SiblingsOf(const SceneNode& node);
   std::unique_ptr<SceneNode> Detach(SceneNode* node);
   void MarkDestroying(SceneNode& node);
   void CreateHooks(Component& c);

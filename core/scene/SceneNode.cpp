@@ -108,14 +108,14 @@ bool SceneNode::IsDescendantOf(const SceneNode& other) const {
 }
 
 size_t SceneNode::SiblingIndex() const {
-  const auto& list = parent_ ? parent_->children_ : scene_->roots_;
+  const auto& list = scene_->SiblingsOf(*this);
   for (size_t i = 0; i < list.size(); ++i)
     if (list[i].get() == this) return i;
   return 0;
 }
 
 void SceneNode::SetSiblingIndex(size_t index) {
-  auto& list = parent_ ? parent_->children_ : (isTemplate_ ? scene_->templates_ : scene_->roots_);
+  auto& list = scene_->SiblingsOf(*this);
   auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == this; });
   if (it == list.end()) return;
   const size_t from = size_t(it - list.begin());

@@ -220,6 +220,22 @@ TEST_F(SceneGraphTest, ANodeSwitchedOffByAnEnableHookHearsNoEnable) {
   EXPECT_EQ(j, (std::vector<std::string>{"s:enable"}));
 }
 
+TEST_F(SceneGraphTest, SiblingOrderHoldsForRootsChildrenAndTemplates) {
+  auto& root = scene().CreateNode("root");
+  auto& k0 = scene().CreateNode("k0", &root);
+  auto& k1 = scene().CreateNode("k1", &root);
+  auto& t0 = scene().CreateTemplate("t0");
+  auto& t1 = scene().CreateTemplate("t1");
+  for (SceneNode* first : {&k0, &t0}) {
+    SceneNode* second = first == &k0 ? &k1 : &t1;
+    EXPECT_EQ(second->SiblingIndex(), 1u) << second->Name();
+    second->SetSiblingIndex(0);
+    EXPECT_EQ(second->SiblingIndex(), 0u) << second->Name();
+    EXPECT_EQ(first->SiblingIndex(), 1u) << first->Name();
+  }
+  EXPECT_EQ(root.SiblingIndex(), 0u);
+}
+
 TEST_F(SceneGraphTest, CopiesOfATemplateAreIndependent) {
   auto& tmpl = scene().CreateTemplate("coin");
   auto& inner = scene().CreateNode("shine", &tmpl);
