@@ -122,9 +122,12 @@ void RigidBody::AddAcceleration(const Vec3& a) {
   if (Refuse(a, "acceleration", *this)) return;
   btRigidBody* b = BulletBody(handle_);
   if (!b || FollowsNode()) return;
+  // Bullet divides by the mass and applies the frozen axes; a heavy body
+  // can make a finite acceleration an infinite force.
+  const Vec3 force = a * mass_;
+  if (Refuse(force, "force from an acceleration", *this)) return;
   b->activate(true);
-  // Bullet divides by the mass and applies the frozen axes.
-  b->applyCentralForce(ToBt(a * mass_));
+  b->applyCentralForce(ToBt(force));
 }
 
 void RigidBody::AddVelocityChange(const Vec3& dv) {

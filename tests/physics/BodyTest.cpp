@@ -153,6 +153,19 @@ TEST_F(PhysicsTest, NonFiniteInputIsRefusedAndTheBodyKeepsItsState) {
   EXPECT_TRUE(math::IsFinite(World().Gravity()));
 }
 
+TEST_F(PhysicsTest, AnAccelerationWhoseForceOverflowsIsRefused) {
+  World().SetGravity(Vec3(0));
+  RigidBody& rb = CreateBox("heavy", Vec3(0, 2, 0), Vec3(1), 1e20f);
+  rb.SetVelocity(Vec3(1, 0, 0));
+  Steps(1);
+  Log::Capture log;
+  rb.AddAcceleration(Vec3(0, 1e20f, 0));  // finite, but a * mass is not
+  Steps(1);
+  EXPECT_EQ(log.Warnings(), 1);
+  EXPECT_FALSE(log.Contains("left the finite numbers"));
+  EXPECT_EQ(rb.Velocity(), Vec3(1, 0, 0));
+}
+
 TEST_F(PhysicsTest, ZeroSizeBoxCollidesAsAPoint) {
   CreateFloor();
   RigidBody& rb = CreateBox("point", Vec3(0, 2, 0), Vec3(0));
