@@ -98,7 +98,9 @@ void Input::Sample() {
       case Event::TouchEv: {
         bool first = touches_.empty() || touches_.front().fingerId == e.a;
         ApplyTouch(e.a, e.phase, e.pos);
-        if (touchDrivesPointer && first) {
+        // A finger we never saw begin drives nothing.
+        bool known = std::any_of(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.fingerId == e.a; });
+        if (touchDrivesPointer && first && known) {
           pointer_ = e.pos;
           bool pressed = e.phase != TouchPhase::Ended && e.phase != TouchPhase::Canceled;
           if (pressed && !held_[0]) down_[0] = true;

@@ -390,11 +390,15 @@ void Scene::LoadNow(int buildIndex) {
 }
 
 void Scene::LoadNow(const Builder& builder) {
-  // Everything not kept across loads goes, at once.
-  std::vector<SceneNode*> gone;
-  for (auto& r : roots_)
-    if (!r->persistent_) gone.push_back(r.get());
-  for (SceneNode* n : gone) DeleteNode(n);
+  // Everything not kept across loads goes, at once, including nodes that
+  // destroy hooks make meanwhile (a bounded number of rounds).
+  for (int round = 0; round < 8; ++round) {
+    std::vector<SceneNode*> gone;
+    for (auto& r : roots_)
+      if (!r->persistent_) gone.push_back(r.get());
+    if (gone.empty()) break;
+    for (SceneNode* n : gone) DeleteNode(n);
+  }
   templates_.clear();
   doomed_.erase(std::remove_if(doomed_.begin(), doomed_.end(), [](const Doomed& d) { return !d.object; }),
                 doomed_.end());

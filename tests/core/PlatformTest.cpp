@@ -105,6 +105,12 @@ TEST(InputSampling, TouchesHavePhasesAndDriveThePointer) {
   in.Sample();
   EXPECT_EQ(in.TouchCount(), 0);
 
+  // A finger that was never seen to begin presses nothing.
+  in.FeedTouch(8, TouchPhase::Moved, {70, 70});
+  in.Sample();
+  EXPECT_FALSE(in.GetMouseButton(0));
+  EXPECT_EQ(in.TouchCount(), 0);
+
   in.touchDrivesPointer = false;
   in.FeedTouch(1, TouchPhase::Began, {50, 50});
   in.Sample();

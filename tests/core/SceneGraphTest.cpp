@@ -289,6 +289,22 @@ TEST_F(SceneGraphTest, ReloadKeepsOnlyNodesMarkedToSurvive) {
   EXPECT_EQ(scene().ActiveBuildIndex(), 90);
 }
 
+// Leaves a node behind when it goes, as an effect burst might.
+class Spawner final : public Component {
+  INKFIST_COMPONENT(Spawner)
+ public:
+  void OnDestroy() override { GetScene().CreateNode("debris"); }
+};
+
+TEST_F(SceneGraphTest, NodesMadeWhileASceneUnloadsDoNotCarryOver) {
+  Scene::Register(91, "empty-test", [](Scene&) {});
+  scene().CreateNode("spawner").AddComponent<Spawner>();
+  Frames(1);
+  scene().LoadNow(91);
+  EXPECT_EQ(scene().Find("debris"), nullptr);
+  EXPECT_EQ(scene().NodeCount(), 0u);
+}
+
 TEST_F(SceneGraphTest, NonFiniteTransformsAreRefused) {
   auto& n = scene().CreateNode("n");
   n.SetLocalPosition({1, 2, 3});
