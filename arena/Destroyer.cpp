@@ -17,8 +17,7 @@ Character* Destroyer::Victim(SceneNode* node) {
 }
 
 Character* Destroyer::LiveHitter(const Character& victim) {
-  Character* hitter = victim.lastHitter.Get();
-  return (hitter && !hitter->IsDestroying()) ? hitter : nullptr;
+  return Alive(victim.lastHitter);
 }
 
 // Solid kill zone: only the player's last hit on a computer fighter pays

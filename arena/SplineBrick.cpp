@@ -7,10 +7,6 @@
 namespace {
 constexpr int kLooseLayer = 9;
 
-template <class T>
-T* Live(T* p) {
-  return (p && !p->IsDestroying()) ? p : nullptr;
-}
 }  // namespace
 
 void SplineBrick::OnTrigger(Collider& other) {
@@ -19,13 +15,13 @@ void SplineBrick::OnTrigger(Collider& other) {
   SceneNode& otherRoot = other.Node().Root();
   if (&otherRoot == &ownRoot) return;
   if (otherRoot.Layer() == kLooseLayer) return;
-  Ref<Character> fighter(Live(ownRoot.GetComponent<Character>()));
+  Ref<Character> fighter(Alive(ownRoot.GetComponent<Character>()));
   if (!fighter) return;
 
-  if (Character* touched = Live(other.Node().GetComponent<Character>())) fighter->Push(touched);
+  if (Character* touched = Alive(other.Node().GetComponent<Character>())) fighter->Push(touched);
 
   // The push may not destroy anything, but stay on the safe side.
-  if (!Live(fighter.Get()) || other.IsDestroying()) return;
+  if (!Alive(fighter.Get()) || other.IsDestroying()) return;
   const Vec3 closest = other.ClosestPoint(Node().Position());
   const Vec3 local = Node().InverseTransformPoint(closest);
   fighter->BreakArmOn(Vec2(local.x, local.y), Node().Parent());
@@ -34,21 +30,21 @@ void SplineBrick::OnTrigger(Collider& other) {
 void SplineBrick::OnCollision(const Collision& contact) {
   if (IsDestroying()) return;
   SceneNode* otherNode = contact.node.Get();
-  if (!Live(otherNode)) return;
-  SplineBrick* otherArm = Live(otherNode->GetComponentInParent<SplineBrick>());
+  if (!Alive(otherNode)) return;
+  SplineBrick* otherArm = Alive(otherNode->GetComponentInParent<SplineBrick>());
   if (!otherArm) return;
   SceneNode& ownRoot = Node().Root();
   if (&otherArm->Node().Root() == &ownRoot) return;
-  Ref<Character> fighter(Live(ownRoot.GetComponent<Character>()));
+  Ref<Character> fighter(Alive(ownRoot.GetComponent<Character>()));
   if (!fighter) return;
   // The owner of the other arm, looked up before the break so that it is
   // the one touched even if the break rearranges nodes.
-  Ref<Character> owner(Live(otherNode->Root().GetComponent<Character>()));
+  Ref<Character> owner(Alive(otherNode->Root().GetComponent<Character>()));
 
   if (!contact.contacts.empty()) {
     const Vec3 local = Node().InverseTransformPoint(contact.contacts.front().point);
     fighter->BreakArmOn(Vec2(local.x, local.y), Node().Parent());
   }
-  if (Character* f = Live(fighter.Get()))
-    if (Character* o = Live(owner.Get())) f->Push(o);
+  if (Character* f = Alive(fighter.Get()))
+    if (Character* o = Alive(owner.Get())) f->Push(o);
 }

@@ -11,7 +11,6 @@
 
 namespace {
 
-bool Live(const SceneNode* n) { return n && !n->IsDestroying(); }
 
 // The children that are not on their way out: a brick destroyed earlier in
 // this frame is still attached until the frame ends, but it is no brick of
@@ -19,7 +18,7 @@ bool Live(const SceneNode* n) { return n && !n->IsDestroying(); }
 std::vector<SceneNode*> LiveChildren(const SceneNode& n) {
   std::vector<SceneNode*> out;
   for (SceneNode* c : n.Children())
-    if (Live(c)) out.push_back(c);
+    if (Alive(c)) out.push_back(c);
   return out;
 }
 
@@ -48,7 +47,7 @@ void MeshCreator::MakeArms(std::vector<Vec2>* positions, const std::vector<Ref<S
   bool warned = false;
   for (const Ref<SceneNode>& ref : targetObjs) {
     SceneNode* target = ref.Get();
-    if (!Live(target)) break;
+    if (!Alive(target)) break;
     std::vector<SceneNode*> kids = LiveChildren(*target);
     for (size_t i = 0; i + 1 < n; ++i) {
       const Vec2 a = pts[i], b = pts[i + 1];
@@ -77,7 +76,7 @@ void MeshCreator::GiveRandomPreMAdeArm(const std::vector<Ref<SceneNode>>& target
   const int index = Random::Global().Range(0, int(preMadeArms.size()));
   SceneNode* first = targetObjs.size() > 0 ? targetObjs[0].Get() : nullptr;
   SceneNode* second = targetObjs.size() > 1 ? targetObjs[1].Get() : nullptr;
-  if (!Live(first) || !Live(second)) {
+  if (!Alive(first) || !Alive(second)) {
     Log::Warning("MeshCreator needs two arm nodes for a ready-made arm");
     return;
   }

@@ -39,7 +39,7 @@ Routine AiCharacter::ArmChangingCycle() {
 }
 
 void AiCharacter::RandomArm() {
-  UIDrawer* panel = Live(UIDrawer::uiDrawer);
+  UIDrawer* panel = Alive(UIDrawer::uiDrawer);
   if (!panel) return;
   auto sketch = panel->RandomSketchData();
   if (!sketch) return;

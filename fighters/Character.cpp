@@ -44,10 +44,7 @@ std::string UpperName(const std::string& s) {
 
 constexpr int kLooseLayer = 9;
 
-MeshCreator* LiveBuilder() {
-  MeshCreator* m = MeshCreator::meshCreator;
-  return (m && !m->IsDestroying()) ? m : nullptr;
-}
+MeshCreator* LiveBuilder() { return Alive(MeshCreator::meshCreator); }
 constexpr float kReachSqr = 0.3f;
 }  // namespace
 
@@ -87,7 +84,7 @@ void Character::OnStart() {
 Routine Character::OpponentSearchCycle() {
   while (Enabled()) {
     co_await Wait::Seconds(1.0f + Random::Global().Range(-0.5f, 0.5f));
-    if (!Live(target)) DetectClosestOpponent();
+    if (!Alive(target)) DetectClosestOpponent();
   }
 }
 
@@ -135,7 +132,7 @@ void Character::Spin(float dt) {
 }
 
 void Character::SetMoveSpeed(float v) {
-  if (Animator* a = Live(animator)) a->SetFloat("MoveSpeed", v);
+  if (Animator* a = Alive(animator)) a->SetFloat("MoveSpeed", v);
 }
 
 Routine Character::MovementLoop(bool claimTarget) {
@@ -151,7 +148,7 @@ Routine Character::MovementLoop(bool claimTarget) {
   for (;;) {
     const float dt = Time::FixedDelta();
     Spin(dt);
-    Character* t = Live(target);
+    Character* t = Alive(target);
     if (t && CheckGround()) {
       if (claimTarget && t->target.Get() != this) t->target = Ref<Character>(this);
       const Vec3 targetPos = t->Node().Position();
@@ -201,7 +198,7 @@ Routine Character::Cooldown() {
 }
 
 void Character::OnCollision(const Collision& contact) {
-  SceneNode* other = Live(contact.node);
+  SceneNode* other = Alive(contact.node);
   if (!other) return;
   if (Character* ch = other->GetComponent<Character>(); ch && ch != this) Push(ch);
 }
@@ -209,17 +206,17 @@ void Character::OnCollision(const Collision& contact) {
 void Character::Grow() {
   ++killCount_;
 
-  if (SceneNode* popup = Live(p1)) {
+  if (SceneNode* popup = Alive(p1)) {
     if (SceneNode* first = popup->Child(0))
       if (UIText* label = first->GetComponentInChildren<UIText>(true)) label->text = "+2";
   } else if (SceneNode* tpl = plusOne.Get()) {
     const Vec3 at = Node().Position() + Vec3(0, 3, 0) * Node().LossyScale().y;
     SceneNode& copy = GetScene().Instantiate(*tpl, at, math::Identity(), &Node());
     p1 = Ref<SceneNode>(&copy);
-    if (CameraController* rig = Live(CameraController::camera)) copy.LookAt(rig->Node().Position());
+    if (CameraController* rig = Alive(CameraController::camera)) copy.LookAt(rig->Node().Position());
   }
 
-  SceneNode* armNode = Live(arm1);
+  SceneNode* armNode = Alive(arm1);
   SceneNode* A = armNode ? armNode->Parent() : nullptr;
   const float s1 = A ? glm::length(A->LossyScale()) : 0.0f;
   const Vec3 P = A ? A->Position() : Vec3(0);
@@ -263,7 +260,7 @@ Routine Character::NewArmCoolDown() {
 
 void Character::Arm::Build(Points points) {
   plan = points;
-  SceneNode* node = Live(parent);
+  SceneNode* node = Alive(parent);
   MeshCreator* builder = LiveBuilder();
   if (!node || !builder || !points) return;
   builder->GetSplineArm(points, {Ref<SceneNode>(node)}, _color, true);
@@ -287,7 +284,7 @@ void Character::Arm::BreakArmOn(Vec2 breakPoint) {
   Build(std::make_shared<std::vector<Vec2>>(std::move(base)));
 
   if (cut.size() < 2) return;
-  SceneNode* armNode = Live(parent);
+  SceneNode* armNode = Alive(parent);
   MeshCreator* builder = LiveBuilder();
   if (!armNode || !builder) return;
   Scene& scene = armNode->GetScene();

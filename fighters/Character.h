@@ -109,13 +109,6 @@ class Character : public Component {
   void Spin(float dt);
   void SetMoveSpeed(float v);
 
-  // The object, or nullptr when none, destroyed or being destroyed.
-  template <class T>
-  static T* Live(const Ref<T>& r) {
-    T* p = r.Get();
-    return (p && !p->IsDestroying()) ? p : nullptr;
-  }
-
   RoutineHandle movement;
   std::optional<Arm> leftArm;
   std::optional<Arm> rightArm;

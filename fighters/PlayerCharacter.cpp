@@ -12,7 +12,7 @@ void PlayerCharacter::OnStart() {
 void PlayerCharacter::GetArms() {
   Ref<PlayerCharacter> self(this);
   UIDrawer::onDrawFinish += [self](std::vector<Vec2> sketch) {
-    if (PlayerCharacter* p = Live(self)) p->Make2Arms(std::make_shared<std::vector<Vec2>>(std::move(sketch)));
+    if (PlayerCharacter* p = Alive(self)) p->Make2Arms(std::make_shared<std::vector<Vec2>>(std::move(sketch)));
   };
 }
 

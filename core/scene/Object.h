@@ -73,6 +73,17 @@ class Ref {
   std::weak_ptr<char> life_;
 };
 
+// The object, or nullptr when it is none, deleted, or being destroyed this
+// frame: what the game means by "still there".
+template <class T>
+T* Alive(T* p) {
+  return (p && !p->IsDestroying()) ? p : nullptr;
+}
+template <class T>
+T* Alive(const Ref<T>& r) {
+  return Alive(r.Get());
+}
+
 // Casts a ref down to a derived class; none when the object is not one.
 template <class T, class U>
 Ref<T> RefCast(const Ref<U>& r) {
