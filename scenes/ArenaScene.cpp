@@ -33,6 +33,7 @@
 #include "presentation/BilboardCanvas.h"
 #include "presentation/CameraController.h"
 #include "scenes/SceneKit.h"
+#include "scenes/ScreenAnchor.h"
 #include "sketching/UIDrawer.h"
 
 namespace {
@@ -177,58 +178,135 @@ SceneNode& BuildCoin(Scene& s) {
 }
 
 // --- User interface -------------------------------------------------------------
+//
+// The layout is in reference units, 1080 across the short side of the
+// screen. Each corner group, the top line, the middle of the screen and the
+// end card sits under a ScreenAnchor that puts it at its screen point every
+// frame with the current scale, so the display follows a resized or turned
+// window. The sketch panel and its hint stay in screen pixels (the panel
+// maps pixels to sketch points) and are laid out by ArenaLayout.
 
-struct Layout {
-  Vec2 screen;
-  float u;  // pixels per reference unit (1080 across the short side)
-  Vec3 At(float fx, float fy) const { return Vec3(screen.x * fx, screen.y * fy, 0); }
-};
+constexpr float kReference = 1080;
 
-SceneNode& UiNode(Scene& s, const char* name, SceneNode* parent, Vec3 pos, Vec2 size) {
-  SceneNode& n = s.CreateNode(name, parent);
-  n.SetPosition(pos);
-  n.AddComponent<UIRect>().size = size;
+float ShortSideScale(Vec2 screen) { return std::min(screen.x, screen.y) / kReference; }
+
+Vec2 ScreenNow() {
+  const Input* in = Input::Current();
+  Vec2 screen = in ? in->ScreenSize() : Vec2(1280, 720);
+  if (!math::IsFinite(screen)) screen = Vec2(1280, 720);
+  return glm::max(screen, Vec2(64));
+}
+
+// A node kept at `anchor` (share of the screen) plus `offset` (reference
+// units), scaled to the screen.
+SceneNode& Anchored(Scene& s, const char* name, SceneNode* parent, Vec2 anchor, Vec2 offset, Vec2 size) {
+  SceneNode& n = MakeUiNode(s, name, parent, {0, 0}, size);
+  ScreenAnchor& a = n.AddComponent<ScreenAnchor>();
+  a.anchor = anchor;
+  a.offset = offset;
+  a.referenceSize = Vec2(kReference);
+  a.Apply();
   return n;
 }
 
-UIText& Label(Scene& s, const char* name, SceneNode* parent, Vec3 pos, Vec2 size, const char* text, float fontSize) {
-  UIText& t = UiNode(s, name, parent, pos, size).AddComponent<UIText>();
+UIText& Label(Scene& s, const char* name, SceneNode* parent, Vec2 pos, Vec2 size, const char* text, float fontSize) {
+  return MakeLabel(s, name, parent, pos, size, text, fontSize);
+}
+
+UIText& AnchoredLabel(Scene& s, const char* name, SceneNode* parent, Vec2 anchor, Vec2 offset, Vec2 size,
+                      const char* text, float fontSize) {
+  UIText& t = Anchored(s, name, parent, anchor, offset, size).AddComponent<UIText>();
   t.text = text;
   t.fontSize = fontSize;
   t.outline = true;
   return t;
 }
 
-UIImage& Card(SceneNode& n, Rgba top, Rgba bottom, float radius, float u) {
-  UIImage& img = n.AddComponent<UIImage>();
-  img.shape = UIImage::Shape::RoundedRect;
-  img.cornerRadius = radius;
-  img.color = top;
-  img.bottomColor = bottom;
-  img.borderWidth = 5 * u;
-  img.borderColor = Rgba(1, 1, 1, 0.9f);
-  return img;
+// Sizes in the node's own units (reference units under an anchor).
+UIImage& Card(SceneNode& n, Rgba top, Rgba bottom, float radius) {
+  CardLook look;
+  look.color = top;
+  look.bottomColor = bottom;
+  look.cornerRadius = radius;
+  look.borderWidth = 5;
+  return AddCard(n, look);
 }
 
-// A rounded button with its label; `onClick` bound in the scene.
-SceneNode& Button(Scene& s, const char* name, SceneNode* parent, Vec3 pos, Vec2 size, const char* text, Rgba top,
-                  Rgba bottom, float u) {
-  SceneNode& b = UiNode(s, name, parent, pos, size);
-  Card(b, top, bottom, size.y * 0.5f, u);
+// A rounded button with its label filling it; `onClick` bound in the scene.
+void StyleButton(SceneNode& b, Vec2 size, Rgba top, Rgba bottom) {
+  Card(b, top, bottom, size.y * 0.5f);
   b.AddComponent<UIButton>();
-  UIText& t = Label(s, "Label", &b, pos, size, text, size.y * 0.5f);
+}
+
+SceneNode& ButtonLabel(Scene& s, SceneNode& b, Vec2 size, const char* text, Rgba bottom) {
+  UIText& t = Label(s, "Label", &b, {0, 0}, size, text, size.y * 0.5f);
   t.outlineColor = Rgba(bottom.r * 0.5f, bottom.g * 0.5f, bottom.b * 0.5f, 1);
   return b;
 }
 
-void Build(Scene& s) {
-  const Input* in = Input::Current();
-  Layout L;
-  L.screen = in ? in->ScreenSize() : Vec2(1280, 720);
-  L.screen = glm::max(L.screen, Vec2(64));
-  L.u = std::min(L.screen.x, L.screen.y) / 1080.0f;
-  const float u = L.u;
+SceneNode& AnchoredButton(Scene& s, const char* name, SceneNode* parent, Vec2 anchor, Vec2 offset, Vec2 size,
+                          const char* text, Rgba top, Rgba bottom) {
+  SceneNode& b = Anchored(s, name, parent, anchor, offset, size);
+  StyleButton(b, size, top, bottom);
+  return ButtonLabel(s, b, size, text, bottom);
+}
 
+SceneNode& ChildButton(Scene& s, const char* name, SceneNode& parent, Vec2 pos, Vec2 size, const char* text,
+                       Rgba top, Rgba bottom) {
+  SceneNode& b = MakeUiNode(s, name, &parent, pos, size);
+  StyleButton(b, size, top, bottom);
+  return ButtonLabel(s, b, size, text, bottom);
+}
+
+// The sketch panel across the lower part of the screen and the hint above
+// it, in screen pixels, and the camera's view for the screen's shape. The
+// panel keeps its place, size and stroke spacing while a stroke is drawn:
+// a stroke measured against a panel that moves under it would bend.
+class ArenaLayout final : public Component {
+  INKFIST_COMPONENT(ArenaLayout)
+ public:
+  Ref<UIDrawer> drawer;
+  Ref<UIText> hint;
+  Ref<Camera> camera;
+
+  void Apply() {
+    const Vec2 screen = ScreenNow();
+    const float u = ShortSideScale(screen);
+    if (Camera* cam = camera.Get()) cam->fieldOfView = screen.y > screen.x ? 62 : 48;
+    UIDrawer* d = drawer.Get();
+    if (!d) return;
+    SceneNode& panel = d->Node();
+    UIRect* rect = panel.GetComponent<UIRect>();
+    if (!rect) return;
+    if (!d->drawing()) {
+      const Vec2 size(screen.x * 0.92f, screen.y * 0.30f);
+      rect->size = size;
+      const Vec3 at(screen.x / 2, screen.y * 0.03f + size.y / 2, 0);
+      if (panel.Position() != at) panel.SetPosition(at);
+      if (UIImage* card = panel.GetComponent<UIImage>()) {
+        card->cornerRadius = 34 * u;
+        card->borderWidth = 5 * u;
+      }
+      const float step = std::max(6.0f, screen.y * 0.0104f);
+      d->drawDistanceTreshold = step;
+      d->width = std::max(4.0f, 12 * u);
+      d->scaleFactor = 1 / step;  // consecutive points one sketch unit apart
+    }
+    if (UIText* t = hint.Get()) {
+      const ScreenRect r = rect->Screen();
+      const Vec3 at(r.Center().x, r.max.y + 40 * u, 0);
+      if (t->Node().Position() != at) t->Node().SetPosition(at);
+      if (UIRect* hr = t->GetComponent<UIRect>()) hr->size = {r.Size().x, 70 * u};
+      t->fontSize = 46 * u;
+    }
+  }
+
+  void OnCreate() override { Apply(); }
+  void OnFrame() override { Apply(); }
+  void OnLateFrame() override { Apply(); }
+};
+
+void Build(Scene& s) {
   // Services that outlive the scene (the first load keeps them; later
   // loads' copies remove themselves).
   s.CreateNode("Analytics").AddComponent<GA>();
@@ -256,10 +334,10 @@ void Build(Scene& s) {
   }
 
   // The camera rig: high behind the player, looking down over the arena.
+  // Its field of view follows the screen's shape (ArenaLayout).
   Camera& cam = MakeMainCamera(s, {0, 16, -22});
   SceneNode& camNode = cam.Node();
   camNode.SetEulerAngles({56, 0, 0});
-  cam.fieldOfView = L.screen.y > L.screen.x ? 62 : 48;
   cam.vignette = 0.18f;
   cam.background = Rgba(0.55f, 0.80f, 0.98f, 1);
   CameraController& rig = camNode.AddComponent<CameraController>();
@@ -273,91 +351,89 @@ void Build(Scene& s) {
   rig.smoothPosition = true;
   rig.smoothRotation = true;
 
-  // --- Heads-up display ---
+  // --- Heads-up display: the level along the top, kills and rank in the
+  // top-left corner, money in the top-right one ---
+  const Vec2 topLeft(0, 1), topRight(1, 1), topCentre(0.5f, 1);
   SceneNode& hud = s.CreateNode("HUD");
-  const float top = L.screen.y - 90 * u;
-  UIText& levelText = Label(s, "Level", &hud, L.At(0.5f, 0) + Vec3(0, top, 0), {500 * u, 90 * u}, "LEVEL", 78 * u);
+  UIText& levelText = AnchoredLabel(s, "Level", &hud, topCentre, {0, -90}, {500, 90}, "LEVEL", 78);
   levelText.shadow = true;
 
-  SceneNode& killCard = UiNode(s, "KillsCard", &hud, Vec3(170 * u, top - 90 * u, 0), {290 * u, 90 * u});
-  Card(killCard, Rgba(0.95f, 0.36f, 0.36f, 0.95f), Rgba(0.80f, 0.22f, 0.26f, 0.95f), 45 * u, u);
-  UIText& killText = Label(s, "Kills", &killCard, killCard.Position(), {290 * u, 90 * u}, "KILLS 0", 54 * u);
+  SceneNode& killCard = Anchored(s, "KillsCard", &hud, topLeft, {170, -180}, {290, 90});
+  Card(killCard, Rgba(0.95f, 0.36f, 0.36f, 0.95f), Rgba(0.80f, 0.22f, 0.26f, 0.95f), 45);
+  UIText& killText = Label(s, "Kills", &killCard, {0, 0}, {290, 90}, "KILLS 0", 54);
 
-  SceneNode& rankCard = UiNode(s, "RankCard", &hud, Vec3(170 * u, top - 195 * u, 0), {290 * u, 90 * u});
-  Card(rankCard, Rgba(0.40f, 0.50f, 0.98f, 0.95f), Rgba(0.28f, 0.36f, 0.85f, 0.95f), 45 * u, u);
-  UIText& rankText = Label(s, "Rank", &rankCard, rankCard.Position(), {290 * u, 90 * u}, "RANK -", 54 * u);
+  SceneNode& rankCard = Anchored(s, "RankCard", &hud, topLeft, {170, -285}, {290, 90});
+  Card(rankCard, Rgba(0.40f, 0.50f, 0.98f, 0.95f), Rgba(0.28f, 0.36f, 0.85f, 0.95f), 45);
+  UIText& rankText = Label(s, "Rank", &rankCard, {0, 0}, {290, 90}, "RANK -", 54);
 
-  SceneNode& moneyCard =
-      UiNode(s, "MoneyCard", &hud, Vec3(L.screen.x - 170 * u, top - 90 * u, 0), {290 * u, 90 * u});
-  Card(moneyCard, Rgba(0.20f, 0.22f, 0.32f, 0.85f), Rgba(0.12f, 0.13f, 0.22f, 0.85f), 45 * u, u);
+  SceneNode& moneyCard = Anchored(s, "MoneyCard", &hud, topRight, {-170, -180}, {290, 90});
+  Card(moneyCard, Rgba(0.20f, 0.22f, 0.32f, 0.85f), Rgba(0.12f, 0.13f, 0.22f, 0.85f), 45);
   // The coin icon is the parent of the money text: coins fly to it.
-  SceneNode& coinIcon = UiNode(s, "CoinIcon", &moneyCard, moneyCard.Position() + Vec3(-95 * u, 0, 0), {70 * u, 70 * u});
+  SceneNode& coinIcon = MakeUiNode(s, "CoinIcon", &moneyCard, {-95, 0}, {70, 70});
   UIImage& coinImg = coinIcon.AddComponent<UIImage>();
   coinImg.shape = UIImage::Shape::Circle;
   coinImg.color = Rgba(1.0f, 0.84f, 0.24f, 1);
-  coinImg.borderWidth = 7 * u;
+  coinImg.borderWidth = 7;
   coinImg.borderColor = Rgba(0.86f, 0.55f, 0.10f, 1);
-  UIText& noteText =
-      Label(s, "Money", &coinIcon, moneyCard.Position() + Vec3(35 * u, 0, 0), {170 * u, 90 * u}, "0", 58 * u);
+  UIText& noteText = Label(s, "Money", &coinIcon, {130, 0}, {170, 90}, "0", 58);
   noteText.align = UIText::Align::Left;
 
-  // --- The sketch panel across the lower part of the screen ---
-  const Vec2 panelSize(L.screen.x * 0.92f, L.screen.y * 0.30f);
+  // --- The sketch panel across the lower part of the screen (placed by
+  // ArenaLayout) ---
   CardLook panelCard;
   panelCard.color = Rgba(1, 1, 1, 0.50f);
   panelCard.bottomColor = Rgba(0.92f, 0.95f, 1, 0.42f);
-  panelCard.cornerRadius = 34 * u;
-  panelCard.borderWidth = 5 * u;
-  UIDrawer& drawer =
-      MakeSketchPanel(s, nullptr, {L.screen.x / 2, L.screen.y * 0.03f + panelSize.y / 2}, panelSize, panelCard);
-  SceneNode& panelNode = drawer.Node();
-  const float step = std::max(6.0f, L.screen.y * 0.0104f);
-  drawer.drawDistanceTreshold = step;
-  drawer.width = std::max(4.0f, 12 * u);
-  drawer.scaleFactor = 1 / step;  // consecutive points one sketch unit apart
+  UIDrawer& drawer = MakeSketchPanel(s, nullptr, {0, 0}, {100, 100}, panelCard);
   drawer.lineColor = Rgba(0.10f, 0.13f, 0.30f, 1);
   drawer.particleLimit = 120;
   drawer.ClearAtEnd = true;
-  UIText& hint = Label(s, "Hint", nullptr, panelNode.Position() + Vec3(0, panelSize.y / 2 + 40 * u, 0),
-                       {panelSize.x, 70 * u}, "DRAW YOUR ARMS", 46 * u);
+  UIText& hint = Label(s, "Hint", nullptr, {0, 0}, {100, 70}, "DRAW YOUR ARMS", 46);
   hint.color = Rgba(1, 1, 1, 0.95f);
+  ArenaLayout& layout = hud.AddComponent<ArenaLayout>();
+  layout.drawer = &drawer;
+  layout.hint = &hint;
+  layout.camera = &cam;
+  layout.Apply();
 
-  // --- Countdown and play button ---
-  UIText& countdown = Label(s, "Countdown", nullptr, L.At(0.5f, 0.62f), {900 * u, 260 * u}, "", 210 * u);
+  // --- Countdown and play button, over the middle of the screen ---
+  UIText& countdown =
+      AnchoredLabel(s, "Countdown", nullptr, {0.5f, 0.62f}, {0, 0}, {900, 260}, "", 210);
   countdown.color = Rgba(1.0f, 0.88f, 0.30f, 1);
   countdown.shadow = true;
-  SceneNode& play = Button(s, "PlayButton", nullptr, L.At(0.5f, 0.58f), {460 * u, 170 * u}, "PLAY",
-                           Rgba(0.34f, 0.84f, 0.42f, 1), Rgba(0.18f, 0.64f, 0.30f, 1), u);
+  SceneNode& play = AnchoredButton(s, "PlayButton", nullptr, {0.5f, 0.58f}, {0, 0}, {460, 170}, "PLAY",
+                                   Rgba(0.34f, 0.84f, 0.42f, 1), Rgba(0.18f, 0.64f, 0.30f, 1));
 
-  // The designer's button that appends the last stroke to the library.
-  SceneNode& save = Button(s, "SaveButton", nullptr, Vec3(L.screen.x - 150 * u, top - 200 * u, 0), {240 * u, 90 * u},
-                           "SAVE", Rgba(0.98f, 0.62f, 0.22f, 1), Rgba(0.85f, 0.45f, 0.12f, 1), u);
+  // The designer's button that appends the last stroke to the library,
+  // under the money card.
+  SceneNode& save = AnchoredButton(s, "SaveButton", nullptr, topRight, {-150, -290}, {240, 90}, "SAVE",
+                                   Rgba(0.98f, 0.62f, 0.22f, 1), Rgba(0.85f, 0.45f, 0.12f, 1));
   save.GetComponent<UIButton>()->onClick = [] {
     if (UIDrawer* p = UIDrawer::uiDrawer.Get()) p->SaveDrawn();
   };
 
-  // --- End panel: covers the screen, shows the final kills and rank ---
-  SceneNode& endPanel = UiNode(s, "EndPanel", nullptr, L.At(0.5f, 0.5f), L.screen);
+  // --- End panel: a shade over the whole screen (in pixels) with the card
+  // of the final kills and rank in the middle ---
+  SceneNode& endPanel = MakeUiNode(s, "EndPanel", nullptr, {0, 0}, ScreenNow());
+  ScreenAnchor& shadeAnchor = endPanel.AddComponent<ScreenAnchor>();
+  shadeAnchor.scaleNode = false;
+  shadeAnchor.fillScreen = true;
+  shadeAnchor.Apply();
   UIImage& shade = endPanel.AddComponent<UIImage>();
   shade.color = Rgba(0.05f, 0.07f, 0.16f, 0.55f);  // also keeps touches off the panel below
-  SceneNode& endCard = UiNode(s, "EndCard", &endPanel, L.At(0.5f, 0.52f), {760 * u, 820 * u});
-  Card(endCard, Rgba(1, 1, 1, 0.97f), Rgba(0.88f, 0.92f, 1, 0.97f), 60 * u, u);
-  UIText& endTitle = Label(s, "Title", &endCard, L.At(0.5f, 0.52f) + Vec3(0, 300 * u, 0), {700 * u, 120 * u},
-                           "ROUND OVER", 96 * u);
+  SceneNode& endCard = Anchored(s, "EndCard", &endPanel, {0.5f, 0.52f}, {0, 0}, {760, 820});
+  Card(endCard, Rgba(1, 1, 1, 0.97f), Rgba(0.88f, 0.92f, 1, 0.97f), 60);
+  UIText& endTitle = Label(s, "Title", &endCard, {0, 300}, {700, 120}, "ROUND OVER", 96);
   endTitle.color = Rgba(0.20f, 0.30f, 0.80f, 1);
   endTitle.outline = false;
   const Rgba ink(0.12f, 0.14f, 0.30f, 1);
-  UIText& finalKills = Label(s, "FinalKills", &endCard, L.At(0.5f, 0.52f) + Vec3(-170 * u, 70 * u, 0),
-                             {320 * u, 260 * u}, "KILL\n0", 84 * u);
+  UIText& finalKills = Label(s, "FinalKills", &endCard, {-170, 70}, {320, 260}, "KILL\n0", 84);
   finalKills.color = ink;
   finalKills.outline = false;
-  UIText& finalRank = Label(s, "FinalRank", &endCard, L.At(0.5f, 0.52f) + Vec3(170 * u, 70 * u, 0),
-                            {320 * u, 260 * u}, "RANK\n0", 84 * u);
+  UIText& finalRank = Label(s, "FinalRank", &endCard, {170, 70}, {320, 260}, "RANK\n0", 84);
   finalRank.color = ink;
   finalRank.outline = false;
-  SceneNode& restart = Button(s, "RestartButton", &endCard, L.At(0.5f, 0.52f) + Vec3(0, -260 * u, 0),
-                              {460 * u, 150 * u}, "RESTART", Rgba(0.98f, 0.62f, 0.22f, 1),
-                              Rgba(0.88f, 0.42f, 0.12f, 1), u);
+  SceneNode& restart = ChildButton(s, "RestartButton", endCard, {0, -260}, {460, 150}, "RESTART",
+                                   Rgba(0.98f, 0.62f, 0.22f, 1), Rgba(0.88f, 0.42f, 0.12f, 1));
   endPanel.SetActive(false);
 
   // --- The match controller ---

@@ -158,6 +158,10 @@ void UIDrawer::Clear() {
 Routine UIDrawer::DrawProcess() {
   // First step: runs inside the frame hook that starts the stroke.
   if (ClearAtStart) Clear();
+  // The scene may set a new spacing between strokes (the screen changed
+  // shape): each stroke is measured with the spacing it started with.
+  sqrDDT = drawDistanceTreshold * drawDistanceTreshold;
+  const float step = drawDistanceTreshold;
   NewActiveLine();
   lastPos = PointerPos();
   drawing_ = true;
@@ -173,7 +177,7 @@ Routine UIDrawer::DrawProcess() {
     double sq = d.x * d.x + d.y * d.y;
     std::optional<Vec2> q, qPoint;
     if (sq > double(sqrDDT)) {
-      q = Vec2(glm::dvec2(lastPos) + d / std::sqrt(sq) * double(drawDistanceTreshold));
+      q = Vec2(glm::dvec2(lastPos) + d / std::sqrt(sq) * double(step));
       qPoint = math::IsFinite(*q) ? SketchPoint(*q) : std::nullopt;
     }
     if (qPoint) {

@@ -1,0 +1,45 @@
+#include "scenes/ScreenAnchor.h"
+
+#include <algorithm>
+
+#include "core/input/Input.h"
+#include "core/scene/SceneNode.h"
+#include "core/ui/UIRect.h"
+
+namespace {
+// A zero or missing size (a window being made or minimised) keeps the
+// layout of a small screen instead of dividing by zero.
+Vec2 CurrentScreen() {
+  const Input* in = Input::Current();
+  Vec2 s = in ? in->ScreenSize() : Vec2(1280, 720);
+  if (!math::IsFinite(s)) s = Vec2(1280, 720);
+  return glm::max(s, Vec2(64));
+}
+}  // namespace
+
+float ScreenAnchor::Scale() const {
+  const Vec2 screen = CurrentScreen();
+  const float sx = screen.x / std::max(1.0f, referenceSize.x);
+  const float sy = screen.y / std::max(1.0f, referenceSize.y);
+  return std::max(1e-3f, std::min(sx, sy));
+}
+
+void ScreenAnchor::Apply() {
+  const Vec2 screen = CurrentScreen();
+  const float s = Scale();
+  SceneNode& n = Node();
+  if (scaleNode) {
+    const Vec3 scale(s, s, 1);
+    if (n.LocalScale() != scale) n.SetLocalScale(scale);
+  }
+  const Vec2 at = screen * anchor + offset * s;
+  const Vec3 p(at, n.Position().z);
+  if (n.Position() != p) n.SetPosition(p);
+  if (fillScreen) {
+    if (UIRect* r = GetComponent<UIRect>()) {
+      const Vec3 ls = n.LossyScale();
+      const Vec2 own(ls.x != 0 ? screen.x / ls.x : screen.x, ls.y != 0 ? screen.y / ls.y : screen.y);
+      r->size = own;
+    }
+  }
+}

@@ -1,0 +1,162 @@
+// The arena level's user interface in windows of any shape, and after the
+// window changes shape while the game runs.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/input/Input.h"
+#include "core/ui/UIButton.h"
+#include "core/ui/UIRect.h"
+#include "match/UiManager.h"
+#include "sketching/UIDrawer.h"
+#include "support/TestEngine.h"
+
+namespace {
+
+struct Placed {
+  std::string name;
+  ScreenRect rect;
+};
+
+class ArenaLayoutTest : public EngineTest {
+ protected:
+  ScreenRect RectOf(const std::string& name) {
+    SceneNode* n = scene().Find(name);
+    EXPECT_NE(n, nullptr) << name;
+    UIRect* r = n ? n->GetComponent<UIRect>() : nullptr;
+    EXPECT_NE(r, nullptr) << name;
+    return r ? r->Screen() : ScreenRect{};
+  }
+
+  std::vector<Placed> Rects(const std::vector<std::string>& names) {
+    std::vector<Placed> out;
+    for (const auto& n : names) out.push_back({n, RectOf(n)});
+    return out;
+  }
+
+  // Every rectangle wholly on a screen of `size`, and no two overlapping.
+  static void ExpectOnScreenApart(const std::vector<Placed>& all, Vec2 size, const std::string& when) {
+    for (const Placed& p : all) {
+      EXPECT_GE(p.rect.min.x, 0) << p.name << " " << when;
+      EXPECT_GE(p.rect.min.y, 0) << p.name << " " << when;
+      EXPECT_LE(p.rect.max.x, size.x) << p.name << " " << when;
+      EXPECT_LE(p.rect.max.y, size.y) << p.name << " " << when;
+      EXPECT_GT(p.rect.Size().x, 0) << p.name << " " << when;
+    }
+    for (size_t i = 0; i < all.size(); ++i)
+      for (size_t j = i + 1; j < all.size(); ++j) {
+        const ScreenRect &a = all[i].rect, &b = all[j].rect;
+        bool apart = a.max.x <= b.min.x || b.max.x <= a.min.x || a.max.y <= b.min.y || b.max.y <= a.min.y;
+        EXPECT_TRUE(apart) << all[i].name << " overlaps " << all[j].name << " " << when;
+      }
+  }
+};
+
+TEST_F(ArenaLayoutTest, HudFollowsTheWindowThroughResizes) {
+  input().SetScreenSize({720, 1280});
+  scene().LoadNow(0);
+  Frames(1);
+  const std::vector<std::string> beforePlay = {"Level", "KillsCard", "RankCard", "MoneyCard", "PlayButton",
+                                               "SketchPanel", "Hint"};
+  const std::vector<std::string> playing = {"Level", "KillsCard", "RankCard", "MoneyCard", "Countdown",
+                                            "SketchPanel", "Hint"};
+  const Vec2 sizes[] = {{720, 1280}, {1280, 720}, {1920, 1080}, {390, 844}, {844, 390}, {720, 1280}};
+  for (Vec2 size : sizes) {
+    input().SetScreenSize(size);
+    Frames(1);
+    const std::string when = "at " + std::to_string(int(size.x)) + "x" + std::to_string(int(size.y));
+    ExpectOnScreenApart(Rects(beforePlay), size, when);
+    // Corners and the top line stay where they belong.
+    EXPECT_LT(RectOf("KillsCard").max.x, size.x / 2) << when;
+    EXPECT_GT(RectOf("MoneyCard").min.x, size.x / 2) << when;
+    EXPECT_GT(RectOf("Level").min.y, size.y * 0.8f) << when;
+    EXPECT_NEAR(RectOf("Level").Center().x, size.x / 2, 1) << when;
+    // The panel spans the lower part of the screen.
+    ScreenRect panel = RectOf("SketchPanel");
+    EXPECT_GT(panel.Size().x, size.x * 0.8f) << when;
+    EXPECT_LT(panel.max.y, size.y * 0.45f) << when;
+  }
+
+  // A turn during the match: the countdown and the HUD stay apart too.
+  scene().Find("PlayButton")->GetComponent<UIButton>()->onClick();
+  for (Vec2 size : sizes) {
+    input().SetScreenSize(size);
+    Frames(1);
+    ExpectOnScreenApart(Rects(playing), size, "playing at " + std::to_string(int(size.x)));
+  }
+
+  // The end panel shown after a turn covers the new screen, its card on it.
+  input().SetScreenSize({1280, 720});
+  UiManager::singleton->GameOver();
+  Frames(1);
+  ScreenRect shade = RectOf("EndPanel");
+  EXPECT_NEAR(shade.min.x, 0, 1);
+  EXPECT_NEAR(shade.max.x, 1280, 1);
+  EXPECT_NEAR(shade.max.y, 720, 1);
+  ExpectOnScreenApart(Rects({"EndCard"}), {1280, 720}, "end card");
+  ScreenRect restart = RectOf("RestartButton"), card = RectOf("EndCard");
+  EXPECT_GE(restart.min.y, card.min.y);
+  EXPECT_LE(restart.max.y, card.max.y);
+}
+
+TEST_F(ArenaLayoutTest, PanelKeepsItsPlaceDuringAStrokeAndTakesTheNewOneAfter) {
+  input().SetScreenSize({1280, 720});
+  scene().LoadNow(0);
+  Frames(1);
+  std::vector<std::vector<Vec2>> sketches;
+  UIDrawer::onDrawFinish += [&](std::vector<Vec2> s) { sketches.push_back(std::move(s)); };
+  scene().Find("PlayButton")->GetComponent<UIButton>()->onClick();
+  SimulateFor(0.6);
+  UIDrawer* panel = UIDrawer::uiDrawer.Get();
+  ASSERT_NE(panel, nullptr);
+  const ScreenRect before = RectOf("SketchPanel");
+  const float stepBefore = panel->drawDistanceTreshold;
+
+  // The window turns while a finger draws a straight line: the stroke's
+  // points stay one unit apart on one line.
+  Vec2 at = before.min + before.Size() * Vec2(0.1f, 0.5f);
+  input().FeedTouch(0, TouchPhase::Began, at);
+  Frames(1);
+  input().SetScreenSize({720, 1280});
+  for (int i = 0; i < 40; ++i) {
+    at.x += 6;
+    input().FeedTouch(0, TouchPhase::Moved, at);
+    Frames(1);
+  }
+  EXPECT_EQ(RectOf("SketchPanel").min.x, before.min.x) << "the panel moved under the finger";
+  input().FeedTouch(0, TouchPhase::Ended, at);
+  Frames(2);
+  ASSERT_EQ(sketches.size(), 1u);
+  ASSERT_GE(sketches[0].size(), 10u);
+  for (size_t i = 1; i < sketches[0].size(); ++i) {
+    EXPECT_NEAR(glm::length(sketches[0][i] - sketches[0][i - 1]), 1.0f, 1e-3f);
+    EXPECT_NEAR(sketches[0][i].y, sketches[0][0].y, 1e-3f);
+  }
+
+  // After the stroke the panel takes the turned screen, with spacing for
+  // it, and the next stroke is measured with that spacing.
+  const ScreenRect after = RectOf("SketchPanel");
+  EXPECT_NEAR(after.Size().x, 720 * 0.92f, 1);
+  EXPECT_GT(panel->drawDistanceTreshold, stepBefore);
+  at = after.min + after.Size() * Vec2(0.1f, 0.5f);
+  input().FeedTouch(0, TouchPhase::Began, at);
+  Frames(1);
+  for (int i = 0; i < 60; ++i) {
+    at.x += 4;
+    input().FeedTouch(0, TouchPhase::Moved, at);
+    Frames(1);
+    // No point is committed ahead of the finger.
+    const float finger = panel->scaleFactor * at.x - panel->Node().Position().x;
+    ASSERT_LE(panel->points().back().x, finger + 1e-3f) << "frame " << i;
+  }
+  input().FeedTouch(0, TouchPhase::Ended, at);
+  Frames(2);
+  ASSERT_EQ(sketches.size(), 2u);
+  ASSERT_GE(sketches[1].size(), 10u);
+  for (size_t i = 1; i < sketches[1].size(); ++i)
+    EXPECT_NEAR(glm::length(sketches[1][i] - sketches[1][i - 1]), 1.0f, 1e-3f);
+}
+
+}  // namespace
