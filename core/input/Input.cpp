@@ -42,7 +42,7 @@ void Input::Reset() {
   lastPointer_ = pointer_;
 }
 
-void Input::ApplyTouch(int id, TouchPhase phase, Vec2 pos) {
+bool Input::ApplyTouch(int id, TouchPhase phase, Vec2 pos) {
   auto it = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.fingerId == id; });
   if (phase == TouchPhase::Began) {
     if (it == touches_.end()) {
@@ -52,9 +52,12 @@ void Input::ApplyTouch(int id, TouchPhase phase, Vec2 pos) {
       it->position = pos;
       it->phase = TouchPhase::Began;
     }
-    return;
+    return true;
   }
-  if (it == touches_.end()) return;  // a move or end of a finger we never saw begin
+  if (it == touches_.end()) return false;  // a move or end of a finger we never saw begin
+  // A finger that lifted this frame stays lifted: a late move would bring
+  // it back with no end ever to follow, holding the pointer for good.
+  if (it->phase == TouchPhase::Ended || it->phase == TouchPhase::Canceled) return false;
   it->deltaPosition += pos - it->position;
   it->position = pos;
   if (phase == TouchPhase::Ended || phase == TouchPhase::Canceled) {
@@ -62,6 +65,7 @@ void Input::ApplyTouch(int id, TouchPhase phase, Vec2 pos) {
   } else if (it->phase != TouchPhase::Began) {
     it->phase = TouchPhase::Moved;
   }
+  return true;
 }
 
 void Input::Sample() {
@@ -97,9 +101,9 @@ void Input::Sample() {
         break;
       case Event::TouchEv: {
         bool first = touches_.empty() || touches_.front().fingerId == e.a;
-        ApplyTouch(e.a, e.phase, e.pos);
-        // A finger we never saw begin drives nothing.
-        bool known = std::any_of(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.fingerId == e.a; });
+        // A finger we never saw begin, or a late event of one that has
+        // lifted, drives nothing.
+        bool known = ApplyTouch(e.a, e.phase, e.pos);
         if (touchDrivesPointer && first && known) {
           pointer_ = e.pos;
           bool pressed = e.phase != TouchPhase::Ended && e.phase != TouchPhase::Canceled;

@@ -71,7 +71,8 @@ class Input {
     Vec2 pos{0};
     float amount = 0;
   };
-  void ApplyTouch(int id, TouchPhase phase, Vec2 pos);
+  // False when the event was dropped (unknown finger, or one already lifted).
+  bool ApplyTouch(int id, TouchPhase phase, Vec2 pos);
   std::vector<Event> queue_;
   Vec2 pointer_{0}, lastPointer_{0};
   bool held_[3] = {}, down_[3] = {}, up_[3] = {};
