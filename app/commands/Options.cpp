@@ -45,6 +45,8 @@ const char* Usage() {
          "  --level-seconds T      game time before a bot's level is a timeout (default 300)\n"
          "  --screenshot FILE      render, write the last frame to a PNG, exit\n"
          "  --size WxH             window size\n"
+         "  --debug-colliders      windowed runs: draw every collider box as lines (solid yellow,\n"
+         "                         triggers pink)\n"
          "  --data-dir DIR         where progress and saved sketches are kept\n"
          "  --assets DIR           where the packaged resources are\n"
          "  --editor               designer mode (save drawn sketches)\n";
@@ -77,6 +79,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       o.editor = true;
     } else if (a == "--bot") {
       o.bot = true;
+    } else if (a == "--debug-colliders") {
+      o.debugColliders = true;
     } else if (a == "--frames") {
       if (!value(a, v) || !ParseNumber(v, o.frames) || o.frames < 0) return need("a count of frames");
     } else if (a == "--levels") {

@@ -23,6 +23,7 @@ struct Options {
   std::string scene;           // by name; empty: build index 0
   std::string screenshot;      // write the last frame to this PNG and exit
   int width = 0, height = 0;   // window size; 0: default
+  bool debugColliders = false; // windowed runs: draw every collider box as lines
   // Sub-commands ("sketches", "slice") and their arguments.
   std::vector<std::string> command;
 };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/commands/Bot.h"
+#include "app/commands/ColliderDebugView.h"
 #include "app/commands/Commands.h"
 #include "app/commands/GameSetup.h"
 #include "core/engine/Engine.h"
@@ -265,6 +266,7 @@ int RunWindowed(const Options& o) {
   engine.platform.urlOpener = [](const std::string& url) { return Window::OpenURL(url); };
   run->window->PollEvents(engine.input);  // the screen size before the scene is built
   if (!LoadFirstScene(engine, o)) return 1;
+  if (o.debugColliders) ColliderDebugView::Install(engine);
 
   if (!o.screenshot.empty()) {
     run->screenshot = o.screenshot;
