@@ -29,7 +29,7 @@ namespace {
 constexpr float kMaxFrameTime = 0.1f;     // a stall never becomes one huge step
 constexpr double kPacedFrame = 1.0 / 60;  // without vsync
 constexpr double kTimingPeriod = 5;       // seconds between frame-time lines
-constexpr int kMaxBotFrames = 8;          // fixed frames per drawn frame in bot runs
+constexpr int kMaxBotFrames = 240;        // fixed frames per drawn frame in bot runs
 constexpr double kNoLevelSeconds = 10;    // bot runs: game time to wait for a level
 
 // The game's own frame timer, on when INKFIST_FRAME_TIMES is set (the page
@@ -112,11 +112,16 @@ int RunBotFrames(WindowedRun& run, float clockDt) {
   const float step = run.fixedDt > 0 ? run.fixedDt : float(1.0 / 60);
   run.botBehind = std::min(run.botBehind + clockDt * run.botSpeed, double(step) * kMaxBotFrames);
   int frames = 0;
+  // Only the last frame of a catch-up is drawn: the others would be drawn
+  // over before anyone saw them.
+  const int planned = std::clamp(int(run.botBehind / step), 1, kMaxBotFrames);
   while (run.bot && (frames == 0 || run.botBehind >= step) && frames < kMaxBotFrames) {
     ++frames;
     run.botBehind = std::max(0.0, run.botBehind - step);
     run.bot->BeforeFrame();
+    engine.SetRenderer(frames >= planned ? run.renderer.get() : nullptr);
     engine.RunFrame(step);
+    engine.SetRenderer(run.renderer.get());
     auto r = run.bot->AfterFrame();
     if (!r) {
       if (run.bot->SecondsWithoutLevel() > kNoLevelSeconds) {

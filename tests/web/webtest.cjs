@@ -250,7 +250,7 @@ check('a finger stroke on the panel becomes a sketch', async () => {
 
 check('the bot plays two levels in the page; a win carries over a reload', async () => {
   const b = await openBrowser({ pixelRatio: 1 });
-  await b.page.goto(url + '?bot&levels=2&seed=1&speed=4');
+  await b.page.goto(url + '?bot&levels=2&seed=1&speed=64');
   const summary = await b.waitLine(/^summary: levels 2 /, 240000);
   const levels = b.log.filter((l) => /^level \d+: (win|lose|timeout) kills \d+ rank \d+ money \d+ seconds [\d.]+$/.test(l));
   expect(levels.length === 2, 'expected two level lines, got: ' + JSON.stringify(levels));
