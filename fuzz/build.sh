@@ -8,7 +8,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../scripts/deps.sh"
 INKFIST_ASAN_DIR=build/asan
 
 inkfist_asan_build() {
-  inkfist_install clang >&2
+  inkfist_install clang libclang-rt-14-dev llvm >&2
   # A build folder made earlier with another compiler cannot switch.
   if [ -f "$INKFIST_ASAN_DIR/CMakeCache.txt" ] &&
      ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$INKFIST_ASAN_DIR/CMakeCache.txt"; then
