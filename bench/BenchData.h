@@ -10,6 +10,8 @@
 
 #include "core/nrbf/FloatJagged3.h"
 #include "core/render/Mesh.h"
+#include "core/scene/Scene.h"
+#include "meshslice/MeshManipulator.h"
 
 namespace benchdata {
 
@@ -70,5 +72,19 @@ inline MeshPtr SplitSphere(int slices = 400) { return Sphere(slices / 2 + 1, sli
 // and tilted, so that the cut runs through every kind of triangle.
 inline constexpr float kPlaneY = 0.013f;
 inline Vec3 PlaneEuler() { return {7, 0, 3}; }
+
+// A scene holding the sphere's node and the cutting plane, with the sphere
+// digested: ready for MeshManipulator::SplitWithPlane(plane).
+struct SplitRig {
+  Scene scene;
+  SceneNode* plane = nullptr;
+  explicit SplitRig(const MeshPtr& sphere) {
+    SceneNode& meshNode = scene.CreateNode("sphere");
+    plane = &scene.CreateNode("plane");
+    plane->SetPosition({0, kPlaneY, 0});
+    plane->SetEulerAngles(PlaneEuler());
+    MeshManipulator::DigestMesh(sphere, &meshNode);
+  }
+};
 
 }  // namespace benchdata

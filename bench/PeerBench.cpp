@@ -70,12 +70,8 @@ void BM_PeerReadLibrary(benchmark::State& state) {
 void BM_PeerSplitSphere(benchmark::State& state) {
   Log::SetEcho(false);
   MeshPtr sphere = benchdata::SplitSphere();
-  Scene scene;
-  SceneNode& meshNode = scene.CreateNode("sphere");
-  SceneNode& plane = scene.CreateNode("plane");
-  plane.SetPosition({0, benchdata::kPlaneY, 0});
-  plane.SetEulerAngles(benchdata::PlaneEuler());
-  MeshManipulator::DigestMesh(sphere, &meshNode);
+  benchdata::SplitRig rig(sphere);
+  SceneNode& plane = *rig.plane;
   size_t pieceTriangles = 0;
   for (auto _ : state) {
     auto pieces = MeshManipulator::SplitWithPlane(&plane);

@@ -17,12 +17,8 @@ void BM_SplitSphere(benchmark::State& state) {
   Log::SetEcho(false);
   int slices = int(state.range(0));
   MeshPtr sphere = benchdata::SplitSphere(slices);
-  Scene scene;
-  SceneNode& meshNode = scene.CreateNode("sphere");
-  SceneNode& plane = scene.CreateNode("plane");
-  plane.SetPosition({0, benchdata::kPlaneY, 0});
-  plane.SetEulerAngles(benchdata::PlaneEuler());
-  MeshManipulator::DigestMesh(sphere, &meshNode);
+  benchdata::SplitRig rig(sphere);
+  SceneNode& plane = *rig.plane;
   for (auto _ : state) {
     auto pieces = MeshManipulator::SplitWithPlane(&plane);
     if (!pieces) state.SkipWithError("the plane missed the sphere");
