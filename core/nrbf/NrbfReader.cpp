@@ -496,8 +496,8 @@ class NrbfReader::Parser {
           }
         }
       }
-      return Fail(0, "the sketches hold more than the value budget, " + BudgetText() +
-                         " (an array referenced again counts again)");
+      return Fail(0, "sketch " + std::to_string(i) + " takes the library past its value budget (" + BudgetText() +
+                         ", an array counting again at every reference)");
     }
     walked_ = total;
     return true;
