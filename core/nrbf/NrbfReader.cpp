@@ -1,10 +1,11 @@
 #include "core/nrbf/NrbfReader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -519,30 +520,39 @@ NrbfReadResult NrbfReader::Read(std::span<const uint8_t> bytes, size_t valueBudg
 }
 
 std::optional<std::vector<uint8_t>> NrbfReader::LoadFile(const std::string& path, std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
+  // Opened without waiting, so that a pipe or a device is refused rather
+  // than waited on.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
     error = std::string("cannot read the file: ") + std::strerror(errno);
     return std::nullopt;
   }
+  std::string why;
   std::optional<std::vector<uint8_t>> bytes;
   struct stat st {};
-  if (::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = "cannot read the file: not a regular file";
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = "cannot read the file: not a regular file";
   } else if (uint64_t(st.st_size) > kMaxStreamBytes) {
-    error = "file of " + std::to_string(uint64_t(st.st_size)) + " bytes is " + TooLarge();
+    why = "file of " + std::to_string(uint64_t(st.st_size)) + " bytes is " + TooLarge();
   } else {
     // One byte more than the size asks for, to notice a file that grew.
     std::vector<uint8_t> b(size_t(st.st_size) + 1);
-    size_t n = std::fread(b.data(), 1, b.size(), f);
-    if (std::ferror(f)) {
-      error = std::string("cannot read the file: ") + std::strerror(errno);
-    } else if (n != size_t(st.st_size)) {
-      error = "cannot read the file: it changed while being read";
-    } else {
+    size_t n = 0;
+    for (;;) {
+      ssize_t got = ::read(fd, b.data() + n, b.size() - n);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0 || (n += size_t(got)) == b.size()) {
+        if (got < 0) why = std::string("cannot read the file: ") + std::strerror(errno);
+        break;
+      }
+    }
+    if (why.empty() && n != size_t(st.st_size)) why = "cannot read the file: it changed while being read";
+    if (why.empty()) {
       b.pop_back();
       bytes = std::move(b);
     }
   }
-  std::fclose(f);
+  ::close(fd);
+  if (!bytes) error = std::move(why);
   return bytes;
 }

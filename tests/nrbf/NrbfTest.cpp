@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -206,10 +207,13 @@ TEST(Nrbf, LoadFileRefusesOversizedFilesUnread) {
   std::string why;
   EXPECT_FALSE(NrbfReader::LoadFile(huge, why));
   EXPECT_EQ(why, "file of 1073741825 bytes is more than the 1 GiB a sketch library may have");
-  EXPECT_FALSE(NrbfReader::LoadFile(dir, why));
-  EXPECT_NE(why.find("cannot read"), std::string::npos) << why;
-  EXPECT_FALSE(NrbfReader::LoadFile(dir + "/missing", why));
-  EXPECT_NE(why.find("cannot read"), std::string::npos) << why;
+  // Neither read nor waited on: a folder, a pipe with no writer, nothing.
+  ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
+  for (const std::string& path : {dir, dir + "/pipe", dir + "/missing"}) {
+    why.clear();
+    EXPECT_FALSE(NrbfReader::LoadFile(path, why)) << path;
+    EXPECT_NE(why.find("cannot read the file"), std::string::npos) << why;
+  }
   std::optional<std::vector<uint8_t>> bytes = NrbfReader::LoadFile(DataPath("two_sketches.bytes"), why);
   ASSERT_TRUE(bytes) << why;
   EXPECT_EQ(*bytes, ReadData("two_sketches.bytes"));
