@@ -61,7 +61,10 @@ int Dump(const std::string& path) {
   errno = 0;
   bool ok = FloatJagged3Json::Print(*lib, write) && write("\n");
   ok = std::fflush(stdout) == 0 && ok && !std::ferror(stdout);
-  if (!ok) return Fail(std::string("standard output: cannot write the text") + (errno ? std::string(": ") + std::strerror(errno) : ""));
+  if (!ok) {
+    std::string why = errno ? std::string(": ") + std::strerror(errno) : std::string();
+    return Fail("standard output: cannot write the text" + why);
+  }
   return 0;
 }
 
