@@ -42,8 +42,8 @@ class NrbfReader {
   // The largest stream read; a larger file is refused from its size.
   static constexpr size_t kMaxStreamBytes = size_t(1) << 30;
   // The budget: 64 values for every byte of the stream (a library stored
-  // without sharing has fewer than one a byte), and never more than the
-  // floats of the largest stream.
+  // without shared arrays or merged nulls has at most one a byte), and
+  // never more than the floats of the largest stream.
   static constexpr size_t kValuesPerByte = 64;
   static constexpr size_t kMaxValues = kMaxStreamBytes / 4;
   static constexpr size_t ValueBudget(size_t streamBytes) {
