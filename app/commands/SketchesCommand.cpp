@@ -6,8 +6,10 @@
 // Wrong usage: a message and the usage, exit 2.
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,9 +37,10 @@ int Fail(const std::string& what) {
 
 // The library in `path`, or none after saying why on standard error.
 std::optional<FloatJagged3> ReadLibrary(const std::string& path, int& status) {
-  std::optional<std::vector<uint8_t>> bytes = Files::ReadAll(path);
+  std::string why;
+  std::optional<std::vector<uint8_t>> bytes = NrbfReader::LoadFile(path, why);
   if (!bytes) {
-    status = Fail(path + ": cannot read the file");
+    status = Fail(path + ": " + why);
     return std::nullopt;
   }
   NrbfReadResult r = NrbfReader::Read(*bytes);
@@ -48,14 +51,21 @@ std::optional<FloatJagged3> ReadLibrary(const std::string& path, int& status) {
   return std::move(r.value);
 }
 
+// The text is written as it is made: a library whose arrays are shared
+// prints far more than it holds.
 int Dump(const std::string& path) {
   int status = 0;
   std::optional<FloatJagged3> lib = ReadLibrary(path, status);
   if (!lib) return status;
-  std::string text = FloatJagged3Json::Print(*lib);
-  text += '\n';
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  auto write = [](std::string_view piece) { return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size(); };
+  errno = 0;
+  bool ok = FloatJagged3Json::Print(*lib, write) && write("\n");
+  ok = std::fflush(stdout) == 0 && ok && !std::ferror(stdout);
+  if (!ok) {
+    std::string why = errno ? std::string(": ") + std::strerror(errno) : std::string();
+    return Fail("standard output: cannot write the text" + why);
+  }
+  return 0;
 }
 
 int Pack(const std::string& jsonPath, const std::string& outPath) {

@@ -1,6 +1,8 @@
 #include "core/nrbf/FloatJagged3Json.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -16,6 +18,55 @@ void AppendFloat(std::string& s, float f) {
   } else {
     s += ShortestFloat(f);
   }
+}
+
+// A well-formed JSON number of any length as a float. The float parser
+// takes a few hundred characters, so a longer number is first put in a
+// short form that rounds to the same float: its significant digits, cut
+// after the 200th with one nonzero digit standing for the rest (the
+// decimal value halfway between two floats never needs more than about
+// 115), and a single exponent. False when the value is out of float range.
+bool ParseNumber(std::string_view text, float& f) {
+  constexpr size_t kParsable = 400, kDigits = 200;
+  constexpr int64_t kExponentCap = 1000000;  // far past where any float ends
+  if (text.size() <= kParsable) return ParseFloat(text, f);
+  size_t k = 0;
+  std::string shortForm;
+  if (text[k] == '-') shortForm += text[k++];
+  // The value is `digits` x 10^(dropped - fraction + exponent).
+  std::string digits;
+  int64_t dropped = 0, fraction = 0, exponent = 0;
+  bool sticky = false;  // a dropped digit was not 0
+  for (bool inFraction = false; k < text.size() && text[k] != 'e' && text[k] != 'E'; ++k) {
+    char c = text[k];
+    if (c == '.') {
+      inFraction = true;
+      continue;
+    }
+    if (inFraction) ++fraction;
+    if (digits.empty() && c == '0') continue;
+    if (digits.size() < kDigits) {
+      digits += c;
+    } else {
+      ++dropped;
+      sticky |= c != '0';
+    }
+  }
+  if (k < text.size()) {
+    bool negative = false;
+    if (text[++k] == '+' || text[k] == '-') negative = text[k++] == '-';
+    for (; k < text.size(); ++k) exponent = std::min(exponent * 10 + (text[k] - '0'), kExponentCap);
+    if (negative) exponent = -exponent;
+  }
+  if (digits.empty()) {
+    shortForm += '0';
+  } else {
+    if (sticky) digits += '1', --dropped;
+    shortForm += digits;
+    shortForm += 'e';
+    shortForm += std::to_string(std::clamp(dropped - fraction + exponent, -kExponentCap, kExponentCap));
+  }
+  return ParseFloat(shortForm, f);
 }
 
 class JsonParser {
@@ -144,7 +195,7 @@ class JsonParser {
     }
     // The text is a well-formed number by now: tiny values round towards
     // zero like any float parse; the only refusal left is a huge value.
-    if (!ParseFloat(t_.substr(i_, k - i_), f)) return Fail("number too large for a 32-bit float"), false;
+    if (!ParseNumber(t_.substr(i_, k - i_), f)) return Fail("number too large for a 32-bit float"), false;
     i_ = k;
     return true;
   }
@@ -155,8 +206,27 @@ class JsonParser {
 std::string FloatJagged3Json::Print(const FloatJagged3& g) {
   std::string s;
   s.reserve(g.Floats().size() * 10 + g.Count() * 4 + 2);
+  Print(g, [&](std::string_view piece) {
+    s += piece;
+    return true;
+  });
+  return s;
+}
+
+bool FloatJagged3Json::Print(const FloatJagged3& g, const std::function<bool(std::string_view)>& sink) {
+  // Each step below adds at most a comma and a float (15 characters at
+  // most), so a piece is handed on once it comes within 32 of the limit.
+  std::string s;
+  s.reserve(kPieceBytes);
+  auto flush = [&] {
+    bool ok = s.empty() || sink(s);
+    s.clear();
+    return ok;
+  };
+  auto room = [&] { return s.size() + 32 <= kPieceBytes || flush(); };
   s += '[';
   for (size_t i = 0; i < g.Count(); ++i) {
+    if (!room()) return false;
     if (i) s += ',';
     if (g.IsNull(i)) {
       s += "null";
@@ -164,6 +234,7 @@ std::string FloatJagged3Json::Print(const FloatJagged3& g) {
     }
     s += '[';
     for (size_t j = 0, n = g.Count(i); j < n; ++j) {
+      if (!room()) return false;
       if (j) s += ',';
       if (g.IsNull(i, j)) {
         s += "null";
@@ -172,15 +243,19 @@ std::string FloatJagged3Json::Print(const FloatJagged3& g) {
       s += '[';
       auto f = g.At(i, j);
       for (size_t k = 0; k < f.size(); ++k) {
+        if (!room()) return false;
         if (k) s += ',';
         AppendFloat(s, f[k]);
       }
+      if (!room()) return false;
       s += ']';
     }
+    if (!room()) return false;
     s += ']';
   }
+  if (!room()) return false;
   s += ']';
-  return s;
+  return flush();
 }
 
 std::optional<FloatJagged3> FloatJagged3Json::Parse(std::string_view text, Error& error) {

@@ -6,6 +6,7 @@
 // payload bits in the text).
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,13 @@
 class FloatJagged3Json {
  public:
   static std::string Print(const FloatJagged3& graph);
+  // The same text handed to `sink` piece by piece as it is made, in order,
+  // each piece at most kPieceBytes, so memory stays small however large the
+  // text of a graph with shared arrays is. The pieces are only valid during
+  // the call. A sink that returns false stops the printing, and Print then
+  // returns false.
+  static constexpr size_t kPieceBytes = size_t(64) << 10;
+  static bool Print(const FloatJagged3& graph, const std::function<bool(std::string_view)>& sink);
 
   struct Error {
     std::string message;

@@ -1,6 +1,11 @@
 #include "core/nrbf/NrbfReader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 
@@ -26,24 +31,29 @@ struct Open {
   uint32_t remaining;  // elements still to come
 };
 
+const char* TooLarge() { return "more than the 1 GiB a sketch library may have"; }
+
 uint32_t Swap(uint32_t u) { return (u >> 24) | ((u >> 8) & 0xff00) | ((u << 8) & 0xff0000) | (u << 24); }
 
 }  // namespace
 
 class NrbfReader::Parser {
  public:
-  explicit Parser(std::span<const uint8_t> b) : p_(b.data()), size_(b.size()) {}
+  Parser(std::span<const uint8_t> b, size_t budget)
+      : p_(b.data()), size_(b.size()), budget_(std::min(budget, NrbfReader::kMaxValues)) {}
 
   NrbfReadResult Run() {
     NrbfReadResult r;
-    if (Parse() && Resolve()) {
+    if (Parse() && Resolve() && CountWalk()) {
       r.value = std::move(out_);
+      r.values = walked_;
       return r;
     }
     if (badSlot_ != kNoSlot) {
-      // A reference that does not resolve: find where it was read by
-      // reading the stream again (it parsed once, so it parses again).
-      Parser again(std::span<const uint8_t>(p_, size_));
+      // A reference that does not resolve or crosses the budget: find
+      // where it was read by reading the stream again (it parsed once, so
+      // it parses again).
+      Parser again(std::span<const uint8_t>(p_, size_), budget_);
       again.locateKind_ = badKind_;
       again.locate_ = badSlot_;
       again.Parse();
@@ -57,6 +67,8 @@ class NrbfReader::Parser {
  private:
   const uint8_t* p_;
   size_t size_;
+  size_t budget_;
+  size_t walked_ = 0;  // values met by a full walk of the root
   size_t pos_ = 0;
   std::string error_;
   size_t errorAt_ = 0;
@@ -177,10 +189,11 @@ class NrbfReader::Parser {
     if (expect != kNone && kind != expect)
       return Fail(at, expect == kMid ? "array in place of a float[][]" : "array in place of a float array");
     if (length < 0) return Fail(lengthAt, "negative array length " + std::to_string(length));
-    // Every element takes at least one byte in the stream, so the elements
-    // of all arrays together can never outnumber its bytes.
+    // Null runs let a few bytes stand for many elements, so the elements
+    // of all arrays together are held to the value budget, not the bytes.
     if (size_t(length) > slotBudget_)
-      return Fail(lengthAt, "array length " + std::to_string(length) + " is more than the stream can hold");
+      return Fail(lengthAt, "array length " + std::to_string(length) + " is more than the stream can hold (" +
+                                BudgetText() + ")");
     slotBudget_ -= size_t(length);
 
     if (kind == kOuter) {
@@ -231,6 +244,11 @@ class NrbfReader::Parser {
     std::vector<int32_t>& slots = container == kOuter ? outerSlots_ : out_.inner_;
     if (slots.size() == locate_ && container == locateKind_) locatedAt_ = at;
     slots.push_back(id);
+  }
+  void NullSlots(Kind container, uint32_t count, size_t at) {
+    std::vector<int32_t>& slots = container == kOuter ? outerSlots_ : out_.inner_;
+    if (container == locateKind_ && locate_ >= slots.size() && locate_ - slots.size() < count) locatedAt_ = at;
+    slots.insert(slots.end(), count, 0);
   }
 
   // One element record of the innermost open array.
@@ -291,7 +309,7 @@ class NrbfReader::Parser {
     if (type == kObjectNullMultiple256 || type == kObjectNullMultiple) {
       if (count > top.remaining)
         return Fail(at, std::to_string(count) + " nulls for " + std::to_string(top.remaining) + " elements left");
-      for (uint32_t k = 0; k < count; ++k) Slot(container, 0, at);
+      NullSlots(container, count, at);
       top.remaining -= count;
     } else {
       --top.remaining;
@@ -356,9 +374,9 @@ class NrbfReader::Parser {
   }
 
   bool Parse() {
-    slotBudget_ = size_;
+    if (size_ > NrbfReader::kMaxStreamBytes) return Fail(0, "stream of " + std::to_string(size_) + " bytes is " + TooLarge());
+    slotBudget_ = budget_;
     ReserveFromScan();
-    if (size_ > kIndexMask) return Fail(0, "stream too large for a sketch library");
     if (!Header()) return false;
     for (;;) {
       if (Left() == 0) return Cut(depth_ ? "array elements" : "the next record");
@@ -437,6 +455,55 @@ class NrbfReader::Parser {
     return true;
   }
 
+  std::string BudgetText() const {
+    return "at most " + std::to_string(budget_) + " values for a stream of " + std::to_string(size_) + " bytes";
+  }
+
+  // Counts what a walk of the root meets: each sketch entry, and for each
+  // that is an array, its point entries and their floats, as often as the
+  // array is referenced. Stops at the reference that crosses the budget.
+  bool CountWalk() {
+    const auto& mids = out_.mids_;
+    const auto& inner = out_.inner_;
+    const auto& runs = out_.runs_;
+    auto runLength = [&](int32_t s) -> size_t { return s < 0 ? 0 : runs[size_t(s)].end - runs[size_t(s)].begin; };
+    // What one reference to each float[][] costs, capped past the budget.
+    std::vector<size_t> cost(mids.size());
+    for (size_t m = 0; m < mids.size(); ++m) {
+      size_t c = 0;
+      for (uint32_t k = mids[m].begin; k < mids[m].end && c <= budget_; ++k) c += 1 + runLength(inner[k]);
+      cost[m] = c;
+    }
+    size_t total = 0;
+    const auto& root = out_.outer_;
+    const uint32_t rootBegin = outers_[Lookup(rootId_) & kIndexMask].begin;
+    for (size_t i = 0; i < root.size(); ++i) {
+      int32_t m = root[i];
+      size_t here = 1 + (m < 0 ? 0 : cost[size_t(m)]);
+      if (here <= budget_ - total) {
+        total += here;
+        continue;
+      }
+      // Find the entry that crosses: this sketch's own, or one of its points.
+      badKind_ = kOuter;
+      badSlot_ = rootBegin + i;
+      if (++total <= budget_ && m >= 0) {
+        for (uint32_t k = mids[size_t(m)].begin; k < mids[size_t(m)].end; ++k) {
+          total += 1 + runLength(inner[k]);
+          if (total > budget_) {
+            badKind_ = kMid;
+            badSlot_ = k;
+            break;
+          }
+        }
+      }
+      return Fail(0, "sketch " + std::to_string(i) + " takes the library past its value budget (" + BudgetText() +
+                         ", an array counting again at every reference)");
+    }
+    walked_ = total;
+    return true;
+  }
+
   bool Resolve() {
     Obj root = Lookup(rootId_);
     if (root == 0) return Fail(1, "root object " + std::to_string(rootId_) + " is missing");
@@ -448,4 +515,44 @@ class NrbfReader::Parser {
   }
 };
 
-NrbfReadResult NrbfReader::Read(std::span<const uint8_t> bytes) { return Parser(bytes).Run(); }
+NrbfReadResult NrbfReader::Read(std::span<const uint8_t> bytes, size_t valueBudget) {
+  return Parser(bytes, valueBudget).Run();
+}
+
+std::optional<std::vector<uint8_t>> NrbfReader::LoadFile(const std::string& path, std::string& error) {
+  // Opened without waiting, so that a pipe or a device is refused rather
+  // than waited on.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = std::string("cannot read the file: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::string why;
+  std::optional<std::vector<uint8_t>> bytes;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = "cannot read the file: not a regular file";
+  } else if (uint64_t(st.st_size) > kMaxStreamBytes) {
+    why = "file of " + std::to_string(uint64_t(st.st_size)) + " bytes is " + TooLarge();
+  } else {
+    // One byte more than the size asks for, to notice a file that grew.
+    std::vector<uint8_t> b(size_t(st.st_size) + 1);
+    size_t n = 0;
+    for (;;) {
+      ssize_t got = ::read(fd, b.data() + n, b.size() - n);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0 || (n += size_t(got)) == b.size()) {
+        if (got < 0) why = std::string("cannot read the file: ") + std::strerror(errno);
+        break;
+      }
+    }
+    if (why.empty() && n != size_t(st.st_size)) why = "cannot read the file: it changed while being read";
+    if (why.empty()) {
+      b.pop_back();
+      bytes = std::move(b);
+    }
+  }
+  ::close(fd);
+  if (!bytes) error = std::move(why);
+  return bytes;
+}

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 
@@ -11,6 +14,7 @@
 #include "core/nrbf/NrbfWriter.h"
 #include "core/platform/Files.h"
 #include "nrbf/StreamBuilder.h"
+#include "support/TestEngine.h"
 
 namespace {
 
@@ -102,6 +106,118 @@ TEST(Nrbf, SharedArraysKeepTheirIdAndUseUpOne) {
   EXPECT_EQ(FloatJagged3Json::Print(*r.value), "[[[1,2]],[[1,2]],[]]");
   EXPECT_EQ(r.value->Mids().size(), 2u) << "a shared array is read once, not copied";
   EXPECT_EQ(NrbfWriter::Write(*r.value), s.b);
+}
+
+// `sketches` references to one sketch of `points` references to one point
+// {1, 2}: a few bytes a reference, three values for every point yielded.
+StreamBuilder SharedStream(int32_t sketches, int32_t points) {
+  StreamBuilder s;
+  s.Header().Outer(1, sketches);
+  for (int32_t i = 0; i < sketches; ++i) s.Ref(2);
+  s.Mid(2, points);
+  for (int32_t j = 0; j < points; ++j) s.Ref(3);
+  s.Floats(3, {1, 2}).End();
+  return s;
+}
+
+TEST(Nrbf, SharedArraysAreCountedAsOftenAsTheyAreReferenced) {
+  // Three sketches of four points: 3 x (1 + 4 x 3) = 39 values.
+  const std::vector<uint8_t> bytes = SharedStream(3, 4).b;
+  const size_t kRefs = 17 + 33, kPoints = kRefs + 3 * 5 + 16;
+  struct Case {
+    size_t budget;
+    size_t offset;  // of the reference that crosses, 0 when it reads
+  } cases[] = {
+      {39, 0},
+      {38, kPoints + 3 * 5},  // the last point of the last sketch
+      {27, kPoints + 0},      // its first point
+      {26, kRefs + 2 * 5},    // the last sketch's own entry
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.budget);
+    NrbfReadResult r = NrbfReader::Read(bytes, c.budget);
+    if (c.offset == 0) {
+      ASSERT_TRUE(r) << r.error;
+      EXPECT_EQ(r.values, 39u);
+      EXPECT_EQ(FloatJagged3Json::Print(*r.value), "[[[1,2],[1,2],[1,2],[1,2]],[[1,2],[1,2],[1,2],[1,2]],[[1,2],[1,2],[1,2],[1,2]]]");
+      continue;
+    }
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error.find("past its value budget"), std::string::npos) << r.error;
+    EXPECT_EQ(r.offset, c.offset) << r.error;
+  }
+}
+
+TEST(Nrbf, DefaultBudgetTakesRealLibrariesAndRefusesBlowUps) {
+  for (const std::string& path : {DataPath("three_sketches.bytes"), std::string(INKFIST_SOURCE_DIR) + "/assets/lastDrawn.bytes"}) {
+    SCOPED_TRACE(path);
+    std::vector<uint8_t> bytes = *Files::ReadAll(path);
+    NrbfReadResult r = NrbfReader::Read(bytes);
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_LT(r.values, bytes.size()) << "far inside the budget";
+  }
+  // Sharing within the budget still reads: 20 x 200 points from 1.2 KB.
+  NrbfReadResult shared = NrbfReader::Read(SharedStream(20, 200).b);
+  ASSERT_TRUE(shared) << shared.error;
+  EXPECT_EQ(shared.values, 20u * 601u);
+  EXPECT_EQ(shared.value->Floats().size(), 2u) << "read once, not copied";
+
+  // 2,000 x 2,000 points from 20 KB would walk to 12 million values; the
+  // budget runs out in sketch 214 (6,001 values each).
+  std::vector<uint8_t> blowUp = SharedStream(2000, 2000).b;
+  ASSERT_LT(blowUp.size(), 20100u);
+  NrbfReadResult r = NrbfReader::Read(blowUp);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error.find("sketch 214 takes the library past its value budget (at most " +
+                         std::to_string(64 * blowUp.size()) + " values"),
+            std::string::npos)
+      << r.error;
+  EXPECT_EQ(NrbfReader::ValueBudget(NrbfReader::kMaxStreamBytes), NrbfReader::kMaxValues);
+}
+
+TEST(Nrbf, NullRunsCountEveryNullTheyStandFor) {
+  // {null x 200, {null x 1000}}: 1,201 entries from 80 bytes.
+  StreamBuilder s;
+  s.Header().Outer(1, 201).Nulls256(200).Ref(2).Mid(2, 1000).Nulls(1000).End();
+  NrbfReadResult r = NrbfReader::Read(s.b);
+  ASSERT_TRUE(r) << r.error << " at " << r.offset;
+  EXPECT_EQ(r.values, 1201u);
+  ASSERT_EQ(r.value->Count(), 201u);
+  EXPECT_TRUE(r.value->IsNull(199));
+  ASSERT_EQ(r.value->Count(200), 1000u);
+  EXPECT_TRUE(r.value->IsNull(200, 999));
+
+  // The budget holds for the lengths they fill, before anything is kept.
+  StreamBuilder big;
+  big.Header().Outer(1, 100000).Nulls(100000).End();
+  EXPECT_TRUE(NrbfReader::Read(big.b, 100000));
+  r = NrbfReader::Read(big.b, 99999);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error.find("array length 100000 is more than the stream can hold (at most 99999 values"), std::string::npos)
+      << r.error;
+  EXPECT_EQ(r.offset, 27u);
+  // By default: 64 values a byte.
+  EXPECT_FALSE(NrbfReader::Read(big.b));
+}
+
+TEST(Nrbf, LoadFileRefusesOversizedFilesUnread) {
+  std::string dir = MakeTempDir("nrbf");
+  std::string huge = dir + "/huge.bytes";
+  std::filesystem::resize_file((std::ofstream(huge), huge), NrbfReader::kMaxStreamBytes + 1);  // sparse
+  std::string why;
+  EXPECT_FALSE(NrbfReader::LoadFile(huge, why));
+  EXPECT_EQ(why, "file of 1073741825 bytes is more than the 1 GiB a sketch library may have");
+  // Neither read nor waited on: a folder, a pipe with no writer, nothing.
+  ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
+  for (const std::string& path : {dir, dir + "/pipe", dir + "/missing"}) {
+    why.clear();
+    EXPECT_FALSE(NrbfReader::LoadFile(path, why)) << path;
+    EXPECT_NE(why.find("cannot read the file"), std::string::npos) << why;
+  }
+  std::optional<std::vector<uint8_t>> bytes = NrbfReader::LoadFile(DataPath("two_sketches.bytes"), why);
+  ASSERT_TRUE(bytes) << why;
+  EXPECT_EQ(*bytes, ReadData("two_sketches.bytes"));
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Nrbf, ReaderTakesForwardReferencesIdGapsAndInlineArrays) {
@@ -286,6 +402,66 @@ TEST(FloatJagged3Json, RefusesOtherShapes) {
   auto g = FloatJagged3Json::Parse(" [ null , [ null , [ -2.5e1 , 1E-50 ] ] ]\n", e);
   ASSERT_TRUE(g) << e.message;
   EXPECT_EQ(FloatJagged3Json::Print(*g), "[null,[null,[-25,0]]]");
+}
+
+TEST(FloatJagged3Json, LongNumbersReadAsTheirValue) {
+  const std::string zeros(450, '0');
+  struct Case {
+    std::string text;
+    float value;  // NaN: refused as too large
+  } cases[] = {
+      {"1." + zeros, 1},
+      {"-0." + zeros, -0.0f},
+      {"0." + zeros + "1", 0},  // rounds to zero, as short tiny numbers do
+      {"0." + zeros + "25e451", 2.5f},
+      {"1" + zeros + "e-450", 1},
+      {"1e" + zeros + "7", 1e7f},
+      {"-7" + zeros + "E-00" + zeros + "451", -0.7f},
+      // 2^24 + 1 lies halfway between two floats: even wins, unless a
+      // digit far down says it is above half.
+      {"16777217." + zeros, 16777216},
+      {"16777217." + zeros + "1", 16777218},
+      {"1" + zeros, std::numeric_limits<float>::quiet_NaN()},
+      {"1" + zeros + "e+0" + zeros + "1", std::numeric_limits<float>::quiet_NaN()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 12) + "... " + std::to_string(c.text.size()) + " characters");
+    FloatJagged3Json::Error e;
+    auto g = FloatJagged3Json::Parse("[[[" + c.text + "]]]", e);
+    if (std::isnan(c.value)) {
+      ASSERT_FALSE(g);
+      EXPECT_EQ(e.message, "number too large for a 32-bit float");
+      EXPECT_EQ(e.offset, 3u);
+      continue;
+    }
+    ASSERT_TRUE(g) << e.message;
+    float f = g->At(0, 0)[0];
+    EXPECT_EQ(std::memcmp(&f, &c.value, 4), 0) << f;
+  }
+}
+
+TEST(FloatJagged3Json, PrintHandsOnTheTextInBoundedPieces) {
+  // 2,000 points shared by 40 sketches: 16 KB of stream, about 400 KB of text.
+  NrbfReadResult r = NrbfReader::Read(SharedStream(40, 2000).b);
+  ASSERT_TRUE(r) << r.error;
+  const std::string whole = FloatJagged3Json::Print(*r.value);
+  std::string joined;
+  size_t pieces = 0, largest = 0;
+  EXPECT_TRUE(FloatJagged3Json::Print(*r.value, [&](std::string_view piece) {
+    ++pieces;
+    largest = std::max(largest, piece.size());
+    joined += piece;
+    return true;
+  }));
+  EXPECT_EQ(joined, whole);
+  EXPECT_GT(pieces, whole.size() / FloatJagged3Json::kPieceBytes);
+  EXPECT_LE(largest, FloatJagged3Json::kPieceBytes);
+
+  // A sink that refuses stops the printing at once.
+  pieces = 0;
+  EXPECT_FALSE(FloatJagged3Json::Print(*r.value, [&](std::string_view) { return ++pieces, false; }));
+  EXPECT_EQ(pieces, 1u);
+  EXPECT_FALSE(FloatJagged3Json::Print(FloatJagged3{}, [](std::string_view) { return false; }));
 }
 
 }  // namespace

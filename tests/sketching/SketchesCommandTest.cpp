@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +15,8 @@
 #include <stb_image.h>
 
 #include "app/commands/Commands.h"
+#include "core/nrbf/FloatJagged3Json.h"
+#include "core/nrbf/NrbfReader.h"
 #include "core/nrbf/NrbfWriter.h"
 #include "core/platform/Files.h"
 #include "support/TestEngine.h"
@@ -60,6 +67,77 @@ TEST_F(SketchesCommand, DumpAndPackMatchTheReferenceStreams) {
     ToolRun pack = Sketches({"pack", kData + name + ".json", dir + "/out.bytes"});
     EXPECT_EQ(pack.status, 0) << pack.err;
     EXPECT_EQ(Text(dir + "/out.bytes"), Text(kData + name + ".bytes"));
+  }
+}
+
+// The tool with its standard output on a full disk.
+ToolRun SketchesToFullDisk(std::vector<std::string> args) {
+  args.insert(args.begin(), "sketches");
+  std::fflush(stdout);
+  int saved = ::dup(1);
+  int full = ::open("/dev/full", O_WRONLY);
+  EXPECT_GE(full, 0);
+  ::dup2(full, 1);
+  ::close(full);
+  testing::internal::CaptureStderr();
+  int status = RunSketchesCommand(args);
+  std::string err = testing::internal::GetCapturedStderr();
+  std::fflush(stdout);
+  std::clearerr(stdout);
+  ::dup2(saved, 1);
+  ::close(saved);
+  return {status, "", err};
+}
+
+// A library of `sketches` references to one sketch of `points` points.
+std::vector<uint8_t> SharedLibrary(int sketches, int points) {
+  FloatJagged3 lib;
+  lib.AddOuter();
+  for (int j = 0; j < points; ++j) lib.AddInner(std::vector<float>{float(j) * 0.25f, -float(j)});
+  for (int i = 1; i < sketches; ++i) lib.AddSharedOuter(0);
+  return NrbfWriter::Write(lib);
+}
+
+TEST_F(SketchesCommand, DumpToAFullDiskSaysSoWithStatusOne) {
+  // Small enough to sit in the output buffer, and big enough to overflow it.
+  std::vector<uint8_t> big = SharedLibrary(40, 2000);
+  ASSERT_TRUE(Files::WriteAtomic(dir + "/big.bytes", big.data(), big.size()));
+  for (const std::string& file : {kData + "two_sketches.bytes", dir + "/big.bytes"}) {
+    SCOPED_TRACE(file);
+    ToolRun r = SketchesToFullDisk({"dump", file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "inkfist: sketches: standard output: cannot write the text: No space left on device\n");
+  }
+}
+
+TEST_F(SketchesCommand, DumpWritesSharedLibrariesWithinTheBudgetAndRefusesBlowUps) {
+  // 40 sketches sharing 2,000 points: 48 KB of stream, about 1 MB of text.
+  std::vector<uint8_t> shared = SharedLibrary(40, 2000);
+  ASSERT_TRUE(Files::WriteAtomic(dir + "/shared.bytes", shared.data(), shared.size()));
+  ToolRun r = Sketches({"dump", dir + "/shared.bytes"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, FloatJagged3Json::Print(*NrbfReader::Read(shared).value) + "\n");
+  EXPECT_GT(r.out.size(), 16 * shared.size());
+
+  // 2,000 sketches of the same: would print about 50 MB.
+  std::vector<uint8_t> blowUp = SharedLibrary(2000, 2000);
+  ASSERT_TRUE(Files::WriteAtomic(dir + "/blowup.bytes", blowUp.data(), blowUp.size()));
+  // Past the 1 GiB limit, refused from its size alone.
+  std::filesystem::resize_file((std::ofstream(dir + "/huge.bytes"), dir + "/huge.bytes"), (size_t(1) << 30) + 1);
+  struct Case {
+    const char* file;
+    const char* says;
+  } cases[] = {
+      {"blowup.bytes", "past its value budget"},
+      {"huge.bytes", "huge.bytes: file of 1073741825 bytes is more than the 1 GiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    r = Sketches({"dump", dir + "/" + c.file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
 }
 
