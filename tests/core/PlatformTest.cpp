@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+
+#include <sys/resource.h>
 
 #include "core/input/Input.h"
 #include "core/platform/Files.h"
@@ -138,6 +141,32 @@ TEST(Files, AtomicWriteLeavesNoTemporaryAndRefusesBadNames) {
   for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b", "x..y"}) EXPECT_FALSE(Files::IsPlainName(bad)) << bad;
   EXPECT_TRUE(Files::IsPlainName("lastDrawn"));
   std::filesystem::remove_all(dir);
+}
+
+TEST(Files, AppendWritesTheWholeLineOrNothing) {
+  PrefsDir d;
+  const std::string path = d.dir + "/outbox.jsonl";
+  ASSERT_TRUE(Files::AppendLine(path, "first"));
+
+  // A file size limit a few bytes past the end stands in for a disk that
+  // fills in the middle of a line: the write comes back short.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit tight = old;
+  tight.rlim_cur = std::filesystem::file_size(path) + 10;
+  auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  bool written = true;
+  if (setrlimit(RLIMIT_FSIZE, &tight) == 0) {
+    written = Files::AppendLine(path, std::string(100, 'x'));
+    setrlimit(RLIMIT_FSIZE, &old);
+  }
+  std::signal(SIGXFSZ, oldSignal);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(ReadText(path), "first\n") << "the torn part was cut back off";
+
+  EXPECT_TRUE(Files::AppendLine(path, "second"));
+  EXPECT_EQ(ReadText(path), "first\nsecond\n");
+  EXPECT_FALSE(Files::AppendLine(d.dir, "into a folder"));
 }
 
 TEST(RandomSource, DrawsStayInTheirBoundsAndRepeatWithTheSeed) {
