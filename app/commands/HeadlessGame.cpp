@@ -55,16 +55,15 @@ void NoteStopSignal(int signal) { gStopSignal = signal; }
 
 // While it lives, SIGTERM and SIGINT only note that the run should stop;
 // the loop checks StopSignal() once per frame and leaves the normal way, so
-// the temporary data folder is removed. The old handlers come back after.
+// the temporary data folder is removed. A signal ignored when the program
+// started (SIGINT of a script's background job) stays ignored. The old
+// handlers come back after.
 class StopSignals {
  public:
   StopSignals() {
     gStopSignal = 0;
-    struct sigaction a {};
-    a.sa_handler = NoteStopSignal;
-    sigemptyset(&a.sa_mask);
-    sigaction(SIGTERM, &a, &oldTerm_);
-    sigaction(SIGINT, &a, &oldInt_);
+    Take(SIGTERM, oldTerm_);
+    Take(SIGINT, oldInt_);
   }
   ~StopSignals() {
     sigaction(SIGTERM, &oldTerm_, nullptr);
@@ -75,6 +74,12 @@ class StopSignals {
   static int StopSignal() { return gStopSignal; }
 
  private:
+  static void Take(int signal, struct sigaction& old) {
+    struct sigaction a {};
+    a.sa_handler = NoteStopSignal;
+    sigemptyset(&a.sa_mask);
+    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(signal, &a, nullptr);
+  }
   struct sigaction oldTerm_ {}, oldInt_ {};
 };
 
