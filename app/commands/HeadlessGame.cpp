@@ -1,7 +1,10 @@
 // Headless runs: no window and no graphics, a fixed frame time. Without
 // --bot the scene simply runs for a number of frames; with --bot a bot
 // plays level after level and standard output gets one line per level and
-// a summary, nothing else (benchmarks and soak runs read it).
+// a summary, nothing else (benchmarks and soak runs read it). Warnings go
+// to standard error. The bot run exits 1 when standard output fails, and
+// 128 + the signal after SIGTERM or SIGINT, its temporary folder removed
+// either way.
 
 #include <csignal>
 #include <cstdio>
