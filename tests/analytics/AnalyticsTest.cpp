@@ -153,7 +153,9 @@ TEST(AnalyticsOutboxTest, TornLastLineIsSetAsideAtStartAndTheNextEventStandsAlon
     };
     EXPECT_EQ(read(outbox.Path()), c.after);
     EXPECT_EQ(std::filesystem::exists(outbox.TornPath()), !c.torn.empty());
-    if (!c.torn.empty()) EXPECT_EQ(read(outbox.TornPath()), c.torn);
+    if (!c.torn.empty()) {
+      EXPECT_EQ(read(outbox.TornPath()), c.torn);
+    }
 
     AnalyticsOutbox::Event e;
     e.service = "analytics";
