@@ -1,10 +1,13 @@
 #include "analytics/AnalyticsOutbox.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "core/platform/Files.h"
 #include "core/platform/Log.h"
@@ -53,7 +56,69 @@ std::string AnalyticsOutbox::DefaultPath() {
 bool AnalyticsOutbox::Prepare() const {
   if (path_.empty()) return false;
   std::string dir = std::filesystem::path(path_).parent_path().string();
-  return dir.empty() || Files::MakeDirs(dir);
+  if (!dir.empty() && !Files::MakeDirs(dir)) return false;
+  SetAsideTornLine();
+  return true;
+}
+
+void AnalyticsOutbox::SetAsideTornLine() const {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_regular_file(path_, ec)) return;
+  std::ifstream in(path_, std::ios::binary);
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (!in || size <= 0) return;
+  // Back from the end, a chunk at a time, to the last newline: the outbox
+  // may hold months of offline events.
+  constexpr std::streamoff kChunk = 64 * 1024;
+  std::vector<char> buf(size_t(std::min(size, kChunk)));
+  std::streamoff sound = -1;  // bytes up to and with the last newline
+  for (std::streamoff endAt = size; endAt > 0 && sound < 0;) {
+    const std::streamoff from = std::max<std::streamoff>(0, endAt - kChunk);
+    in.seekg(from);
+    if (!in.read(buf.data(), endAt - from)) return;
+    for (std::streamoff i = endAt - from; i-- > 0;) {
+      if (buf[size_t(i)] == '\n') {
+        sound = from + i + 1;
+        break;
+      }
+    }
+    if (endAt == size && sound == size) return;  // ends with a whole line
+    endAt = from;
+  }
+  if (sound < 0) sound = 0;
+
+  // Copy the torn tail out, then cut it off.
+  bool copied = false;
+  {
+    std::ofstream torn(TornPath(), std::ios::binary | std::ios::app);
+    in.clear();
+    in.seekg(sound);
+    for (std::streamoff at = sound; torn && in && at < size;) {
+      const std::streamoff n = std::min(kChunk, size - at);
+      if (!in.read(buf.data(), n)) break;
+      torn.write(buf.data(), n);
+      at += n;
+      copied = at == size;
+    }
+    torn << '\n';
+    torn.flush();
+    copied = copied && torn.good();
+  }
+  const std::string bytes = std::to_string(size - sound);
+  if (copied) {
+    fs::resize_file(path_, uintmax_t(sound), ec);
+    if (!ec) {
+      Log::Warning("Analytics outbox " + path_ + " ended in a torn line; its " + bytes + " bytes were moved to " +
+                   TornPath());
+      return;
+    }
+  }
+  // The tail stays where it is, but the next event starts a line of its own.
+  Files::AppendLine(path_, "");
+  Log::Warning("Analytics outbox " + path_ + " ended in a torn line of " + bytes +
+               " bytes that could not be moved aside; it is ended where it is");
 }
 
 bool AnalyticsOutbox::Append(const Event& e) const {

@@ -29,11 +29,18 @@ class AnalyticsOutbox {
   static std::string DefaultPath();
   const std::string& Path() const { return path_; }
 
-  // Makes sure the folder of the outbox exists. False when it cannot.
+  // Makes sure the folder of the outbox exists, and that the outbox ends
+  // with a whole line: a last line without its newline (an append cut
+  // short by a crash) is moved to TornPath(), one line there per torn
+  // tail, and cut off, with a warning; the lines before it stay. When the
+  // tail cannot be moved it is ended with a newline where it is instead.
+  // False when the folder cannot be made.
   bool Prepare() const;
+  std::string TornPath() const { return path_ + ".torn"; }
 
-  // Appends the event as one line, stamped with the current UTC time.
-  // False, with a warning, when the line could not be written.
+  // Appends the event as one line, stamped with the current UTC time: the
+  // whole line or nothing. False, with a warning, when it could not be
+  // written.
   bool Append(const Event& e) const;
 
   // The event as one JSON object on one line, with `time` as given.
@@ -45,5 +52,6 @@ class AnalyticsOutbox {
   static std::string NowUtc();
 
  private:
+  void SetAsideTornLine() const;
   std::string path_;
 };

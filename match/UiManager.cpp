@@ -6,6 +6,7 @@
 
 #include "analytics/FBAnalytics.h"
 #include "analytics/GA.h"
+#include "core/platform/Log.h"
 #include "core/platform/Platform.h"
 #include "core/scene/Scene.h"
 #include "core/ui/UIText.h"
@@ -125,6 +126,7 @@ void UiManager::Win() {
   if (GA::Instance) GA::Instance->OnStageComple(level);
   if (FBAnalytics::Instance) FBAnalytics::Instance->LogAchievedLevelEvent("level_ " + std::to_string(level));
   // The counter stops at the largest value instead of wrapping to negative.
+  if (level == INT_MAX) Log::Warning("The level counter is at its largest value (" + std::to_string(level) + ") and stays there");
   if (Platform* p = Platform::Current()) p->prefs.SetInt("level", level == INT_MAX ? INT_MAX : level + 1);
 }
 

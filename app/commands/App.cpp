@@ -6,6 +6,7 @@
 
 #include "app/commands/Commands.h"
 #include "app/commands/Options.h"
+#include "app/commands/StdoutLines.h"
 #include "core/platform/Platform.h"
 
 int RunInkfist(int argc, char** argv) {
@@ -17,12 +18,14 @@ int RunInkfist(int argc, char** argv) {
   }
   const Options& o = *r.options;
   if (o.help) {
-    std::fputs(Usage(), stdout);
-    return 0;
+    if (StdoutLines::Write(Usage())) return 0;
+    StdoutLines::ReportFailure("the help");
+    return 1;
   }
   if (o.version) {
-    std::printf("inkfist %s\n", Platform::Version());
-    return 0;
+    if (StdoutLines::Write(std::string("inkfist ") + Platform::Version() + "\n")) return 0;
+    StdoutLines::ReportFailure("the version");
+    return 1;
   }
   if (!o.command.empty()) {
     if (o.command[0] == "sketches") return RunSketchesCommand(o.command);

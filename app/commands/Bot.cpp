@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -59,6 +60,37 @@ const char* Bot::Name(Outcome o) {
       break;
   }
   return "timeout";
+}
+
+std::string Bot::Line(const LevelReport& r) {
+  char line[160];
+  std::snprintf(line, sizeof line, "level %lld: %s kills %d rank %d money %d seconds %.2f\n", r.level, Name(r.outcome),
+                r.kills, r.rank, r.money, r.seconds);
+  return line;
+}
+
+void Bot::Tally::Add(const LevelReport& r) {
+  ++levels;
+  kills += r.kills;
+  money += r.money;
+  switch (r.outcome) {
+    case Outcome::Win:
+      ++wins;
+      break;
+    case Outcome::Lose:
+      ++losses;
+      break;
+    case Outcome::Timeout:
+      ++timeouts;
+      break;
+  }
+}
+
+std::string Bot::Tally::Line() const {
+  char line[200];
+  std::snprintf(line, sizeof line, "summary: levels %d wins %d losses %d timeouts %d kills %lld money %lld\n", levels,
+                wins, losses, timeouts, kills, money);
+  return line;
 }
 
 Bot::Bot(Engine& engine, uint64_t seed, Settings settings)
@@ -130,6 +162,14 @@ bool Bot::BeginStroke() {
     lo = glm::min(lo, p);
     hi = glm::max(hi, p);
   }
+  if (!math::IsFinite(hi - lo)) {
+    // Points near the float limit on both sides: their spread does not fit
+    // in a float. Only the shape matters here (it is scaled to the panel
+    // below), so bring it down to a quarter of its size, in double.
+    for (Vec2& p : sketch) p = Vec2((glm::dvec2(p) - glm::dvec2(lo)) * 0.25);
+    hi = Vec2((glm::dvec2(hi) - glm::dvec2(lo)) * 0.25);
+    lo = Vec2(0, 0);
+  }
   // A library sketch unit is 1 / scaleFactor pixels on this panel.
   const float unit = panel->scaleFactor > 0 && std::isfinite(1 / panel->scaleFactor) ? 1 / panel->scaleFactor
                                                                                      : std::max(1.0f, panel->drawDistanceTreshold);
@@ -156,7 +196,10 @@ bool Bot::BeginStroke() {
   // end until the panel has caught up, then a little longer, and lifts.
   const float step = std::max(1.0f, panel->drawDistanceTreshold);
   const float fingerFrames = float(g.path.size() - 1) / g.speed;
-  g.holdFrames = std::clamp(int(std::ceil(length / step - fingerFrames)) + 4, 4, 240);
+  // Clamped before the conversion: a long stroke's frame count can pass
+  // what an int holds.
+  const float hold = std::ceil(length / step - fingerFrames) + 4;
+  g.holdFrames = std::isnan(hold) ? 240 : int(std::clamp(hold, 4.0f, 240.0f));
   gesture_ = std::move(g);
   ++strokes_;
   return true;
@@ -195,8 +238,7 @@ void Bot::BeginLevel(UiManager& ui) {
   player_ = ui.player;
   levelCounterAtStart_ = UiManager::Level();
   report_ = LevelReport();
-  report_.level = levelCounterAtStart_ == std::numeric_limits<int>::max() ? levelCounterAtStart_
-                                                                          : levelCounterAtStart_ + 1;
+  report_.level = static_cast<long long>(levelCounterAtStart_) + 1;
   // The scene was built at the end of the frame before this one.
   levelStart_ = Now() - engine_.clock.frameDeltaTime;
   phase_ = Phase::PressPlay;
@@ -236,7 +278,13 @@ std::optional<Bot::LevelReport> Bot::AfterFrame() {
 
   if (phase_ != Phase::End && EndPanelShown()) {
     LiftFinger();  // the panel has gone; so does the finger
-    report_.outcome = UiManager::Level() != levelCounterAtStart_ ? Outcome::Win : Outcome::Lose;
+    // A win moves the level counter on. At its largest value the counter
+    // stays put, so there the player's fighter still standing is the win
+    // (a fall has taken it out of the scene by now).
+    const int counter = UiManager::Level();
+    const bool won = counter != levelCounterAtStart_ ||
+                     (counter == std::numeric_limits<int>::max() && Live(player_) != nullptr);
+    report_.outcome = won ? Outcome::Win : Outcome::Lose;
     report_.kills = EndPanelNumber("KILL", lastKills_);
     // The rank check may already have run again without the fallen player.
     report_.rank = EndPanelNumber("RANK", ui->FinalRank());

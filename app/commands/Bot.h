@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/math/Math.h"
@@ -30,12 +31,24 @@ class Bot {
   static const char* Name(Outcome o);
 
   struct LevelReport {
-    int level = 0;  // as shown: "LEVEL L"
+    long long level = 0;  // as shown: "LEVEL L" (one past the counter, which may be the largest int)
     Outcome outcome = Outcome::Timeout;
     int kills = 0;
     int rank = 0;
     int money = 0;
     double seconds = 0;  // game time from the level's load to its end panel
+  };
+
+  // "level L: win kills K rank R money M seconds S", with a newline.
+  static std::string Line(const LevelReport& r);
+
+  // The totals of a run, for its last line.
+  struct Tally {
+    int levels = 0, wins = 0, losses = 0, timeouts = 0;
+    long long kills = 0, money = 0;
+    void Add(const LevelReport& r);
+    // "summary: levels N wins W losses L timeouts T kills K money M", with a newline.
+    std::string Line() const;
   };
 
   struct Settings {

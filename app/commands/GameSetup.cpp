@@ -1,14 +1,26 @@
 #include "app/commands/GameSetup.h"
 
 #include <cstdio>
+#include <string>
 
+#include "core/platform/Log.h"
+#include "core/platform/Random.h"
+
+uint64_t GameSeed(const Options& o, bool headless) {
+  if (o.seedGiven || headless || o.bot || !o.screenshot.empty()) return o.seed;
+  return Random::ClockSeed();
+}
 
 std::unique_ptr<Engine> MakeEngine(const Options& o, bool headless) {
   EngineConfig c;
   c.platform.dataDir = o.dataDir;
   c.platform.assetsDir = o.assetsDir;
   c.platform.editor = o.editor;
-  c.platform.seed = o.seed;
+  c.platform.seed = GameSeed(o, headless);
+  if (c.platform.seed != o.seed) {
+    const std::string seed = std::to_string(c.platform.seed);
+    Log::Info("Random seed " + seed + " from the clock (--seed " + seed + " brings the same fighters again)");
+  }
   c.headless = headless;
   auto engine = std::make_unique<Engine>(c);
   engine->InstallSystems();

@@ -1,8 +1,12 @@
 // Headless runs: no window and no graphics, a fixed frame time. Without
 // --bot the scene simply runs for a number of frames; with --bot a bot
 // plays level after level and standard output gets one line per level and
-// a summary, nothing else (benchmarks and soak runs read it).
+// a summary, nothing else (benchmarks and soak runs read it). Warnings go
+// to standard error. The bot run exits 1 when standard output fails, and
+// 128 + the signal after SIGTERM or SIGINT, its temporary folder removed
+// either way.
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,11 +14,13 @@
 #include <string>
 #include <system_error>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "app/commands/Bot.h"
 #include "app/commands/Commands.h"
 #include "app/commands/GameSetup.h"
+#include "app/commands/StdoutLines.h"
 #include "core/engine/Engine.h"
 #include "core/platform/Log.h"
 
@@ -46,7 +52,43 @@ class TempDataDir {
   std::string path_;
 };
 
+volatile std::sig_atomic_t gStopSignal = 0;
+
+void NoteStopSignal(int signal) { gStopSignal = signal; }
+
+// While it lives, SIGTERM and SIGINT only note that the run should stop;
+// the loop checks StopSignal() once per frame and leaves the normal way, so
+// the temporary data folder is removed. A signal ignored when the program
+// started (SIGINT of a script's background job) stays ignored. The old
+// handlers come back after.
+class StopSignals {
+ public:
+  StopSignals() {
+    gStopSignal = 0;
+    Take(SIGTERM, oldTerm_);
+    Take(SIGINT, oldInt_);
+  }
+  ~StopSignals() {
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+    sigaction(SIGINT, &oldInt_, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  // The signal that asked for the stop, 0 while none has.
+  static int StopSignal() { return gStopSignal; }
+
+ private:
+  static void Take(int signal, struct sigaction& old) {
+    struct sigaction a {};
+    a.sa_handler = NoteStopSignal;
+    sigemptyset(&a.sa_mask);
+    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(signal, &a, nullptr);
+  }
+  struct sigaction oldTerm_ {}, oldInt_ {};
+};
+
 int RunBot(Options o) {
+  // Before the folder exists, so that no signal can leave it behind.
+  StopSignals signals;
   std::optional<TempDataDir> temp;
   if (o.dataDir.empty()) {
     temp.emplace();
@@ -56,9 +98,14 @@ int RunBot(Options o) {
     }
     o.dataDir = temp->Path();
   }
+  // Standard output carries the bot's lines only; warnings still go to
+  // standard error, the info chatter does not.
+  Log::SetEcho(true, Log::Level::Warning);
+  struct EchoAll {
+    ~EchoAll() { Log::SetEcho(true); }
+  } echoAll;
   auto engine = MakeEngine(o, /*headless=*/true);
   if (!engine) return 1;
-  Log::SetEcho(false);  // standard output carries the bot's lines only
   if (!LoadFirstScene(*engine, o)) return 1;
   const int sceneIndex = engine->scene.ActiveBuildIndex();
 
@@ -67,42 +114,32 @@ int RunBot(Options o) {
   Bot bot(*engine, o.seed, settings);
   const float dt = float(o.dt);
 
-  int wins = 0, losses = 0, timeouts = 0;
-  long long kills = 0, money = 0;
-  for (int done = 0; done < o.levels;) {
+  Bot::Tally tally;
+  while (tally.levels < o.levels) {
+    if (int signal = StopSignals::StopSignal()) {
+      std::fprintf(stderr, "inkfist: the bot run was stopped by signal %d after %d levels\n", signal, tally.levels);
+      return 128 + signal;
+    }
     bot.BeforeFrame();
     engine->RunFrame(dt);
     if (auto r = bot.AfterFrame()) {
-      ++done;
-      std::printf("level %d: %s kills %d rank %d money %d seconds %.2f\n", r->level, Bot::Name(r->outcome), r->kills,
-                  r->rank, r->money, r->seconds);
-      std::fflush(stdout);
-      kills += r->kills;
-      money += r->money;
-      switch (r->outcome) {
-        case Bot::Outcome::Win:
-          ++wins;
-          break;
-        case Bot::Outcome::Lose:
-          ++losses;
-          break;
-        case Bot::Outcome::Timeout:
-          ++timeouts;
-          // Nothing on screen ends a level that is still running: start it
-          // over as a restart would.
-          if (done < o.levels) engine->scene.Load(sceneIndex);
-          break;
+      tally.Add(*r);
+      if (!StdoutLines::Write(Bot::Line(*r))) {
+        StdoutLines::ReportFailure("the bot's level lines");
+        return 1;
       }
+      // Nothing on screen ends a level that is still running: start it
+      // over as a restart would.
+      if (r->outcome == Bot::Outcome::Timeout && tally.levels < o.levels) engine->scene.Load(sceneIndex);
     } else if (bot.SecondsWithoutLevel() > kNoLevelSeconds) {
-      Log::SetEcho(true);
       std::fprintf(stderr, "inkfist: the bot found no level to play in this scene (it needs a match controller)\n");
       return 1;
     }
   }
-  std::printf("summary: levels %d wins %d losses %d timeouts %d kills %lld money %lld\n", o.levels, wins, losses,
-              timeouts, kills, money);
-  std::fflush(stdout);
-  Log::SetEcho(true);
+  if (!StdoutLines::Write(tally.Line())) {
+    StdoutLines::ReportFailure("the bot's summary");
+    return 1;
+  }
   return 0;
 }
 

@@ -37,13 +37,16 @@ const char* Usage() {
          "  --scene NAME           play another scene (arena, sketch, duel, tools)\n"
          "  --headless             run without a window or graphics\n"
          "  --frames N             run N frames, then exit\n"
-         "  --dt SECONDS           frame time of headless runs (default 1/60)\n"
-         "  --seed S               seed of the random source\n"
+         "  --dt SECONDS           frame time of headless runs, 0.0001 to 1 (default 1/60)\n"
+         "  --seed S               seed of the random source (fighters' names and colours, the bot); without\n"
+         "                         it a windowed game seeds from the clock, so every launch differs, while\n"
+         "                         headless, bot and screenshot runs use 1, so they repeat\n"
          "  --bot                  let a bot play the player's side (headless; its progress goes to a fresh\n"
          "                         temporary folder, removed afterwards, unless --data-dir is given)\n"
          "  --levels N             levels the bot plays (default 1)\n"
          "  --level-seconds T      game time before a bot's level is a timeout (default 300)\n"
-         "  --screenshot FILE      render, write the last frame to a PNG, exit\n"
+         "  --screenshot FILE      render, write the last frame to a PNG, exit (needs the window: not with\n"
+         "                         --headless)\n"
          "  --size WxH             window size\n"
          "  --debug-colliders      windowed runs: draw every collider box as lines (solid yellow,\n"
          "                         triggers pink)\n"
@@ -91,7 +94,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       if (!value(a, v) || !ParseNumber(v, o.seed)) return need("a whole number");
       o.seedGiven = true;
     } else if (a == "--dt") {
-      if (!value(a, v) || !ParseNumber(v, o.dt) || o.dt <= 0 || o.dt > 1) return need("a frame time in seconds (0 to 1)");
+      if (!value(a, v) || !ParseNumber(v, o.dt) || !(o.dt >= Options::kMinDt && o.dt <= Options::kMaxDt))
+        return need("a frame time in seconds (0.0001 to 1)");
     } else if (a == "--data-dir") {
       if (!value(a, v) || v.empty()) return need("a folder");
       o.dataDir = v;
@@ -114,5 +118,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       return {std::nullopt, "unknown option: " + a};
     }
   }
+  // A headless run draws nothing, so it has no frame to write.
+  if (o.headless && !o.screenshot.empty())
+    return {std::nullopt, "--screenshot needs the window; it cannot be combined with --headless"};
   return {o, {}};
 }

@@ -7,6 +7,8 @@
 #include <vector>
 
 struct Options {
+  static constexpr double kMinDt = 1e-4, kMaxDt = 1;
+
   bool help = false;
   bool version = false;
   bool headless = false;
@@ -15,8 +17,11 @@ struct Options {
   int frames = -1;             // -1: run until the window closes (headless: 600)
   int levels = 1;              // bot runs
   double levelSeconds = 300;   // bot runs: game time before a level counts as a timeout
+  // Without --seed a windowed game seeds from the clock (GameSeed); headless,
+  // bot and screenshot runs use this fixed default so that they repeat.
   uint64_t seed = 1;
   bool seedGiven = false;
+  // Within [kMinDt, kMaxDt]: game time must move on at every frame.
   double dt = 1.0 / 60.0;
   std::string dataDir;
   std::string assetsDir;

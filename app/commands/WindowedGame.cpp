@@ -12,6 +12,7 @@
 #include "app/commands/ColliderDebugView.h"
 #include "app/commands/Commands.h"
 #include "app/commands/GameSetup.h"
+#include "app/commands/StdoutLines.h"
 #include "core/engine/Engine.h"
 #include "core/platform/Log.h"
 #include "core/render/GLRenderer.h"
@@ -97,8 +98,8 @@ struct WindowedRun {
   // many fixed frames run per drawn frame as keep game time in step with
   // the clock (times botSpeed), at most kMaxBotFrames.
   std::unique_ptr<Bot> bot;
-  int botLevels = 0, botDone = 0, botWins = 0, botLosses = 0, botTimeouts = 0;
-  long long botKills = 0, botMoney = 0;
+  int botLevels = 0;
+  Bot::Tally botTally;
   int botScene = 0;
   double botSpeed = 1, botBehind = 0;
   bool drawnOnce = false;
@@ -130,30 +131,18 @@ int RunBotFrames(WindowedRun& run, float clockDt) {
       }
       continue;
     }
-    ++run.botDone;
-    std::printf("level %d: %s kills %d rank %d money %d seconds %.2f\n", r->level, Bot::Name(r->outcome), r->kills,
-                r->rank, r->money, r->seconds);
-    std::fflush(stdout);
-    run.botKills += r->kills;
-    run.botMoney += r->money;
-    switch (r->outcome) {
-      case Bot::Outcome::Win:
-        ++run.botWins;
-        break;
-      case Bot::Outcome::Lose:
-        ++run.botLosses;
-        break;
-      case Bot::Outcome::Timeout:
-        ++run.botTimeouts;
-        if (run.botDone < run.botLevels) engine.scene.Load(run.botScene);
-        break;
-    }
-    if (run.botDone >= run.botLevels) {
-      std::printf("summary: levels %d wins %d losses %d timeouts %d kills %lld money %lld\n", run.botLevels,
-                  run.botWins, run.botLosses, run.botTimeouts, run.botKills, run.botMoney);
-      std::fflush(stdout);
+    run.botTally.Add(*r);
+    if (!StdoutLines::Write(Bot::Line(*r)) ||
+        (run.botTally.levels >= run.botLevels && !StdoutLines::Write(run.botTally.Line()))) {
+      // Nobody can read the report: the bot stops, the player may go on,
+      // and the run ends with a failure.
+      StdoutLines::ReportFailure("the bot's level lines");
+      run.status = 1;
       run.bot.reset();
+      break;
     }
+    if (r->outcome == Bot::Outcome::Timeout && run.botTally.levels < run.botLevels) engine.scene.Load(run.botScene);
+    if (run.botTally.levels >= run.botLevels) run.bot.reset();
   }
   return frames;
 }
@@ -191,7 +180,12 @@ bool WindowedFrame(WindowedRun& run) {
     int w = 0, h = 0;
     auto pixels = run.renderer->ReadPixels(w, h);
     if (PngWriter::Write(run.screenshot, w, h, pixels)) {
-      std::printf("inkfist: wrote %s (%dx%d)\n", run.screenshot.c_str(), w, h);
+      const std::string line =
+          "inkfist: wrote " + run.screenshot + " (" + std::to_string(w) + "x" + std::to_string(h) + ")\n";
+      if (!StdoutLines::Write(line)) {
+        StdoutLines::ReportFailure("the screenshot's line");
+        run.status = 1;
+      }
     } else {
       std::fprintf(stderr, "inkfist: could not write the screenshot %s\n", run.screenshot.c_str());
       run.status = 1;

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifdef __EMSCRIPTEN__
@@ -84,11 +85,26 @@ bool WriteAtomic(const std::string& path, const void* data, size_t size) {
 bool AppendLine(const std::string& path, const std::string& line) {
   fs::path target(path);
   if (target.has_parent_path() && !MakeDirs(target.parent_path().string())) return false;
-  std::FILE* f = std::fopen(path.c_str(), "ab");
-  if (!f) return false;
-  bool ok = std::fwrite(line.data(), 1, line.size(), f) == line.size() && std::fputc('\n', f) != EOF;
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  struct stat before {};
+  if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  // One write of the whole line, so that the file never keeps half of one
+  // for the next line to be glued onto: a short write (a full disk, a size
+  // limit) is cut back off.
+  const std::string whole = line + "\n";
+  ssize_t n;
+  do {
+    n = ::write(fd, whole.data(), whole.size());
+  } while (n < 0 && errno == EINTR);
+  bool ok = n == ssize_t(whole.size());
+  if (!ok && n > 0 && ::ftruncate(fd, before.st_size) != 0) {
+    // Still torn: the outbox sets such a tail aside when it next starts.
+  }
+  if (::close(fd) != 0) ok = false;
   return Persisted(ok);
 }
 

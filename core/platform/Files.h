@@ -16,7 +16,9 @@ std::optional<std::vector<uint8_t>> ReadAll(const std::string& path);
 // on any failure.
 bool WriteAtomic(const std::string& path, const void* data, size_t size);
 inline bool WriteAtomic(const std::string& path, const std::string& s) { return WriteAtomic(path, s.data(), s.size()); }
-// Appends one line (a newline is added) and flushes.
+// Appends one line (a newline is added) to a regular file, in one write:
+// the whole line or, on any failure, nothing (a short write is cut back to
+// the old length). Creates missing folders.
 bool AppendLine(const std::string& path, const std::string& line);
 bool MakeDirs(const std::string& dir);
 bool Exists(const std::string& path);

@@ -6,18 +6,22 @@ namespace Log {
 namespace {
 Capture* gCapture = nullptr;
 bool gEcho = true;
+Level gEchoLowest = Level::Info;
 }  // namespace
 
 void Write(Level level, std::string_view line) {
   for (Capture* c = gCapture; c; c = c->outer_) c->lines_.push_back({level, std::string(line)});
-  if (gEcho) {
+  if (gEcho && (level == Level::Warning || gEchoLowest == Level::Info)) {
     std::fprintf(stderr, "%s%.*s\n", level == Level::Warning ? "warning: " : "", int(line.size()), line.data());
   }
 }
 
 void Info(std::string_view line) { Write(Level::Info, line); }
 void Warning(std::string_view line) { Write(Level::Warning, line); }
-void SetEcho(bool on) { gEcho = on; }
+void SetEcho(bool on, Level lowest) {
+  gEcho = on;
+  gEchoLowest = lowest;
+}
 
 Capture::Capture() : outer_(gCapture) { gCapture = this; }
 Capture::~Capture() { gCapture = outer_; }

@@ -14,8 +14,9 @@ void Info(std::string_view line);
 void Warning(std::string_view line);
 void Write(Level level, std::string_view line);
 
-// Silences the standard-error echo (headless runs print their own lines).
-void SetEcho(bool on);
+// The standard-error echo: off, or on for lines of `lowest` and above (bot
+// runs keep warnings and drop the info chatter). Captures see every line.
+void SetEcho(bool on, Level lowest = Level::Info);
 
 // Collects every line written while it lives. Captures nest.
 class Capture {

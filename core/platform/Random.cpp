@@ -1,5 +1,7 @@
 #include "core/platform/Random.h"
 
+#include <chrono>
+
 #include "core/platform/Platform.h"
 
 namespace {
@@ -39,6 +41,16 @@ int Random::Range(int lo, int hi) {
   if (hi <= lo) return lo;
   uint64_t span = uint64_t(int64_t(hi) - int64_t(lo));
   return int(int64_t(lo) + int64_t(NextU64() % span));
+}
+
+uint64_t Random::ClockSeed() {
+  static uint64_t calls = 0;
+  uint64_t x = uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
+  uint64_t a = SplitMix(x);
+  x ^= uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+  uint64_t b = SplitMix(x);
+  // The call count keeps two seeds taken within one clock tick apart.
+  return a ^ Rotl(b, 17) ^ (calls++ * 0x9E3779B97F4A7C15ull);
 }
 
 Random& Random::Global() {

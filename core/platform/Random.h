@@ -17,6 +17,10 @@ class Random {
 
   uint64_t NextU64();
 
+  // A seed from the wall clock and the monotonic clock, for runs that need
+  // not repeat; seeds taken within one clock tick still differ.
+  static uint64_t ClockSeed();
+
   // The random source of the running engine (a default one when none runs).
   static Random& Global();
 

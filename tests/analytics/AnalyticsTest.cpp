@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "analytics/AnalyticsOutbox.h"
@@ -124,6 +125,47 @@ TEST(AnalyticsOutboxTest, QuoteEscapesEverythingJsonNeeds) {
       {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},   // an encoded surrogate is not UTF-8
   };
   for (auto& c : cases) EXPECT_EQ(AnalyticsOutbox::Quote(c.in), c.out);
+}
+
+TEST(AnalyticsOutboxTest, TornLastLineIsSetAsideAtStartAndTheNextEventStandsAlone) {
+  const std::string longTail = "{\"service\":\"analytics\",\"event\":\"" + std::string(150 * 1024, 'x');
+  struct Case {
+    const char* what;
+    std::string before, after, torn;  // torn "": no torn file
+  } cases[] = {
+      {"whole lines", "{\"a\":1}\n{\"b\":2}\n", "{\"a\":1}\n{\"b\":2}\n", ""},
+      {"empty", "", "", ""},
+      {"torn last line", "{\"a\":1}\n{\"b\":2}\n{\"service\":\"ana", "{\"a\":1}\n{\"b\":2}\n", "{\"service\":\"ana\n"},
+      {"only a torn line", "{\"ser", "", "{\"ser\n"},
+      {"a torn line longer than a read", "{\"a\":1}\n" + longTail, "{\"a\":1}\n", longTail + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = MakeTempDir("outbox");
+    AnalyticsOutbox outbox(dir + "/analytics-outbox.jsonl");
+    std::ofstream(outbox.Path(), std::ios::binary) << c.before;
+    Log::Capture log;
+    ASSERT_TRUE(outbox.Prepare());
+    EXPECT_EQ(log.Warnings(), c.torn.empty() ? 0 : 1);
+    auto read = [](const std::string& p) {
+      std::ifstream in(p, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(read(outbox.Path()), c.after);
+    EXPECT_EQ(std::filesystem::exists(outbox.TornPath()), !c.torn.empty());
+    if (!c.torn.empty()) {
+      EXPECT_EQ(read(outbox.TornPath()), c.torn);
+    }
+
+    AnalyticsOutbox::Event e;
+    e.service = "analytics";
+    e.name = "next";
+    ASSERT_TRUE(outbox.Append(e));
+    const std::string now = read(outbox.Path());
+    EXPECT_EQ(now.substr(0, c.after.size()), c.after);
+    EXPECT_EQ(now.substr(c.after.size(), 21), "{\"service\":\"analytics") << "the event starts a line of its own";
+    std::filesystem::remove_all(dir);
+  }
 }
 
 TEST_F(AnalyticsTest, HostileParameterStaysOnOneLine) {

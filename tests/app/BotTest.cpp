@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -12,6 +13,8 @@
 #include "core/nrbf/FloatJagged3.h"
 #include "core/nrbf/NrbfWriter.h"
 #include "core/ui/UIRect.h"
+#include "core/platform/Log.h"
+#include "fighters/AiCharacter.h"
 #include "fighters/PlayerCharacter.h"
 #include "match/UiManager.h"
 #include "sketching/UIDrawer.h"
@@ -89,8 +92,9 @@ TEST(BotRun, PlaysLevelsReportsEachAndKeepsProgressAndEvents) {
   // The level counter is the number of wins, kept in the given folder;
   // with no win nothing has been saved yet (the counter reads as 0).
   const std::string prefs = ReadFile(fs::path(data.path) / "prefs.txt");
-  if (wins > 0 || prefs.find("level=") != std::string::npos)
+  if (wins > 0 || prefs.find("level=") != std::string::npos) {
     EXPECT_NE(prefs.find("level=" + std::to_string(wins) + "\n"), std::string::npos) << prefs;
+  }
   // One outbox line per event: a start per level, a completion and an app
   // event per win.
   int starts = 0, completes = 0, achieved = 0;
@@ -136,15 +140,68 @@ TEST(BotRun, WithoutDataDirLeavesThePlayersFolderAlone) {
   EXPECT_TRUE(fs::is_empty(tmp.path)) << "the bot's temporary folder was left behind";
 }
 
-// The arena level with a library of one straight stroke of 21 points, so
-// every sketch the bot draws through the panel can be checked.
+// The program with standard output to `out` and standard error to the file `err`.
+ProgramResult RunBotSplit(const std::string& args, const std::string& err, const std::string& out = {}) {
+  return RunShell("{ " + ShellQuote(ProgramPath()) + " " + args + (out.empty() ? "" : " >" + out) + " 2>" +
+                      ShellQuote(err) + "; }",
+                  StdErr::Drop);
+}
+
+TEST(BotRun, WarningsReachStandardErrorWhileStandardOutputKeepsTheLevelLines) {
+  TempDir data;
+  std::ofstream(fs::path(data.path) / "prefs.txt") << "inkfist-prefs 1\nlevel=oops\n";
+  const std::string err = data.path + "/stderr.txt";
+  ProgramResult r = RunBotSplit("--headless --bot --levels 1 --level-seconds 2 --seed 2 --data-dir " + data.path, err);
+  EXPECT_EQ(r.status, 0);
+  auto lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 2u) << r.out;
+  EXPECT_EQ(lines[0].rfind("level 1: timeout", 0), 0u) << lines[0];
+  const std::string warnings = ReadFile(err);
+  EXPECT_NE(warnings.find("warning: Preferences file"), std::string::npos) << warnings;
+  for (const std::string& l : Lines(warnings)) EXPECT_EQ(l.rfind("warning: ", 0), 0u) << "info chatter: " << l;
+}
+
+TEST(BotRun, StandardOutputThatFailsEndsTheRunWithStatus1) {
+  TempDir data;
+  const std::string err = data.path + "/stderr.txt";
+  ProgramResult r = RunBotSplit("--headless --bot --levels 2 --level-seconds 2 --seed 2 --data-dir " + data.path, err,
+                                "/dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(ReadFile(err).find("cannot write the bot's level lines to standard output"), std::string::npos)
+      << ReadFile(err);
+}
+
+TEST(BotRun, SigtermStillRemovesTheTemporaryFolder) {
+  TempDir tmp;
+  // Waits (at most a minute) for the bot's folder to appear, then asks the
+  // run to stop: the program must leave by itself, tidied up. A watchdog
+  // kills it outright if it does not within a minute.
+  const std::string script = "TMPDIR=" + ShellQuote(tmp.path) + " " + ShellQuote(ProgramPath()) +
+                             " --headless --bot --levels 1000 --seed 3 >/dev/null 2>&1 & pid=$!; "
+                             "i=0; while [ -z \"$(ls -A " + ShellQuote(tmp.path) +
+                             ")\" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done; "
+                             "kill -TERM $pid; (sleep 60; kill -KILL $pid) >/dev/null 2>&1 & dog=$!; "
+                             "wait $pid; status=$?; kill $dog; echo $status";
+  ProgramResult r = RunShell(script);
+  EXPECT_EQ(r.out, "143\n") << "128 + SIGTERM";
+  EXPECT_TRUE(fs::is_empty(tmp.path)) << "the bot's temporary folder was left behind";
+}
+
+// The arena level with a library of one sketch, by default a straight
+// stroke of 21 points, so every sketch the bot draws through the panel can
+// be checked.
 class BotPlayTest : public EngineTest {
  protected:
+  virtual std::vector<Vec2> LibrarySketch() const {
+    std::vector<Vec2> line;
+    for (int i = 0; i <= 20; ++i) line.emplace_back(float(i), 0);
+    return line;
+  }
   void SetUp() override {
     FloatJagged3 library;
     library.AddOuter();
-    for (int i = 0; i <= 20; ++i) {
-      const float point[2] = {float(i), 0};
+    for (Vec2 p : LibrarySketch()) {
+      const float point[2] = {p.x, p.y};
       library.AddInner(point);
     }
     auto bytes = NrbfWriter::Write(library);
@@ -230,6 +287,52 @@ TEST_F(BotPlayTest, DrawsAgainSoonAfterAnArmBreaks) {
   }
   EXPECT_EQ(bot.Strokes(), strokes + 1);
   EXPECT_LE(waited, Bot::Settings().reactionMax + 0.1);
+}
+
+TEST_F(BotPlayTest, AWinAtTheLargestLevelIsStillAWin) {
+  engine->platform.prefs.SetInt("level", std::numeric_limits<int>::max());
+  scene().LoadNow(0);
+  // Nobody left to fight: the first rank check is a win.
+  for (AiCharacter* ai : scene().FindAll<AiCharacter>()) scene().Destroy(ai->Node());
+  Log::Capture log;
+  Bot bot(*engine, 5);
+  std::optional<Bot::LevelReport> report;
+  for (int frame = 0; frame < 60 * 20 && !report; ++frame) {
+    bot.BeforeFrame();
+    engine->RunFrame(1.0f / 60);
+    report = bot.AfterFrame();
+  }
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->outcome, Bot::Outcome::Win);
+  EXPECT_EQ(report->level, 2147483648LL) << "as the level label shows it";
+  EXPECT_EQ(Bot::Line(*report).rfind("level 2147483648: win ", 0), 0u) << Bot::Line(*report);
+  EXPECT_EQ(UiManager::Level(), std::numeric_limits<int>::max()) << "the counter stays at its largest value";
+  EXPECT_TRUE(log.Contains("largest value"));
+}
+
+// One library sketch that spans the whole float range: its spread does
+// not fit in a float.
+class BotHugeSketchTest : public BotPlayTest {
+ protected:
+  std::vector<Vec2> LibrarySketch() const override {
+    const float big = 3.0e38f;
+    return {{-big, 0}, {-big / 2, big}, {0, -big}, {big / 2, big}, {big, 0}, {big, 1}};
+  }
+};
+
+TEST_F(BotHugeSketchTest, StillDrawsAWholeStrokeOnThePanel) {
+  scene().LoadNow(0);
+  std::vector<std::vector<Vec2>> sketches;
+  UIDrawer::onDrawFinish += [&](std::vector<Vec2> s) { sketches.push_back(std::move(s)); };
+  Bot bot(*engine, 4);
+  for (int frame = 0; frame < 60 * 20 && sketches.empty(); ++frame) {
+    bot.BeforeFrame();
+    engine->RunFrame(1.0f / 60);
+    bot.AfterFrame();
+  }
+  ASSERT_EQ(sketches.size(), 1u) << "no stroke reached the panel";
+  EXPECT_GE(sketches[0].size(), 10u) << "the stroke spans the panel";
+  for (Vec2 p : sketches[0]) EXPECT_TRUE(math::IsFinite(p));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "app/commands/GameSetup.h"
 #include "app/commands/Options.h"
 #include "support/RunProgram.h"
 #include "support/TestEngine.h"
@@ -17,12 +19,44 @@ TEST(CommandLine, ParsesTheOptionsAndRefusesStrangeOnes) {
   EXPECT_EQ(ok.options->scene, "duel");
   for (auto bad : std::vector<std::vector<std::string>>{
            {"--frames"}, {"--frames", "-3"}, {"--frames", "12x"}, {"--dt", "nan"}, {"--dt", "0"},
-           {"--size", "10x10"}, {"--levels", "0"}, {"--wat"}, {"stray"}}) {
-    EXPECT_FALSE(ParseOptions(bad).options) << bad[0];
+           {"--size", "10x10"}, {"--levels", "0"}, {"--wat"}, {"stray"},
+           // Frame times too small for game time to move on, or huge.
+           {"--dt", "1e-300"}, {"--dt", "1e-45"}, {"--dt", "0.00009"}, {"--dt", "-0.01"}, {"--dt", "1.5"},
+           {"--dt", "inf"},
+           // A headless run has no frame to write.
+           {"--headless", "--screenshot", "shot.png"}, {"--screenshot", "shot.png", "--headless"}}) {
+    EXPECT_FALSE(ParseOptions(bad).options) << bad[0] << " " << (bad.size() > 1 ? bad[1] : "");
   }
+  for (const char* dt : {"0.0001", "1", "0.5"}) EXPECT_TRUE(ParseOptions({"--dt", dt}).options) << dt;
   auto tool = ParseOptions({"sketches", "dump", "x"});
   ASSERT_TRUE(tool.options);
   EXPECT_EQ(tool.options->command.size(), 3u);
+}
+
+TEST(CommandLine, OnlyAWindowedGameWithoutSeedSeedsFromTheClock) {
+  struct Case {
+    std::vector<std::string> args;
+    bool headless;
+    bool fixed;  // the seed of the options, every time
+  } cases[] = {
+      {{}, false, false},
+      {{"--seed", "9"}, false, true},
+      {{"--bot"}, false, true},
+      {{"--screenshot", "a.png"}, false, true},
+      {{"--headless"}, true, true},
+      {{"--headless", "--bot"}, true, true},
+  };
+  for (const Case& c : cases) {
+    Options o = *ParseOptions(c.args).options;
+    const uint64_t a = GameSeed(o, c.headless), b = GameSeed(o, c.headless);
+    if (c.fixed) {
+      EXPECT_EQ(a, o.seed) << testing::PrintToString(c.args);
+      EXPECT_EQ(b, o.seed);
+    } else {
+      EXPECT_NE(a, b) << "two launches bring the same fighters";
+      EXPECT_NE(a, o.seed);
+    }
+  }
 }
 
 TEST(CommandLine, ProgramAnswersHelpVersionAndBadOptions) {
@@ -36,6 +70,13 @@ TEST(CommandLine, ProgramAnswersHelpVersionAndBadOptions) {
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.out.rfind("inkfist: unknown option: --no-such-option\n", 0), 0u);
   EXPECT_NE(bad.out.find("usage:"), std::string::npos);
+
+  // Output nobody can receive is a failure, said on standard error.
+  for (const char* args : {"--help", "--version"}) {
+    ProgramResult full = RunShell("{ " + ShellQuote(ProgramPath()) + " " + args + " >/dev/full; }");
+    EXPECT_EQ(full.status, 1) << args;
+    EXPECT_NE(full.out.find("cannot write"), std::string::npos) << full.out;
+  }
 }
 
 TEST(CommandLine, HeadlessRunExitsCleanly) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+
+#include <sys/resource.h>
 
 #include "core/input/Input.h"
 #include "core/platform/Files.h"
@@ -25,28 +28,105 @@ TEST(Preferences, KeepValuesAcrossInstances) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(Preferences, DamagedFilesReadAsEmptyWithOneWarningAndAreReplaced) {
-  const std::vector<std::string> damaged = {
-      "garbage\n",
-      "inkfist-prefs 1\nlevel=3\n",          // truncated: no end line
-      "inkfist-prefs 1\nlevel=abc\nend\n",   // not a number
-      "inkfist-prefs 1\nlevel=99999999999\nend\n",
-      std::string("inkfist-prefs 1\nlev\0el=1\nend\n", 29),
+std::string ReadText(const std::string& path) {
+  auto bytes = Files::ReadAll(path);
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("<none>");
+}
+
+struct PrefsDir {
+  std::string dir = MakeTempDir("prefs");
+  std::string path = dir + "/prefs.txt";
+  ~PrefsDir() { std::filesystem::remove_all(dir); }
+  void Write(const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
+};
+
+TEST(Preferences, FlawedFilesKeepWhatIsReadableAndAreBackedUpBeforeTheyAreReplaced) {
+  struct Case {
+    const char* what;
+    std::string content;
+    int level;   // -1: absent
+    bool clean;  // read whole: no warning, no backup
+  } cases[] = {
+      {"as written", "inkfist-prefs 1\nlevel=5\nend\n", 5, true},
+      {"CRLF line ends", "inkfist-prefs 1\r\nlevel=5\r\nend\r\n", 5, true},
+      {"byte-order mark", "\xEF\xBB\xBFinkfist-prefs 1\nlevel=5\nend\n", 5, true},
+      {"spaces around =", "inkfist-prefs 1\n  level = 5 \t\nend\n\n", 5, true},
+      {"no end line", "inkfist-prefs 1\nlevel=5\n", 5, false},
+      {"last line cut short", "inkfist-prefs 1\nlevel=5\nen", 5, false},
+      {"last line without its newline", "inkfist-prefs 1\nlevel=5", 5, false},
+      {"one bad key", std::string("inkfist-prefs 1\nlev\0el=1\nlevel=5\nend\n", 36), 5, false},
+      {"one bad value", "inkfist-prefs 1\nsound=loud\nlevel=5\nbig=99999999999\nend\n", 5, false},
+      {"no header", "level=5\nend\n", 5, false},
+      {"repeated key, the later wins", "inkfist-prefs 1\nlevel=3\nlevel=5\nend\n", 5, false},
+      {"garbage", "garbage\n", -1, false},
+      {"empty", "", -1, false},
   };
-  for (const auto& content : damaged) {
-    std::string dir = MakeTempDir("prefs");
-    std::string path = dir + "/prefs.txt";
-    std::ofstream(path, std::ios::binary) << content;
-    Log::Capture cap;
-    Preferences p(path);
-    EXPECT_FALSE(p.HasKey("level")) << content;
-    EXPECT_EQ(p.GetInt("level", 0), 0);
-    EXPECT_EQ(cap.Warnings(), 1) << content;
-    p.SetInt("level", 1);
-    Preferences again(path);
-    EXPECT_EQ(again.GetInt("level"), 1);
-    std::filesystem::remove_all(dir);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PrefsDir d;
+    d.Write(c.content);
+    Log::Capture log;
+    Preferences p(d.path);
+    EXPECT_EQ(p.GetInt("level", -1), c.level);
+    EXPECT_EQ(log.Warnings(), c.clean ? 0 : 1);
+    EXPECT_EQ(p.GetInt("level", -1), c.level) << "the file is read once";
+    EXPECT_EQ(log.Warnings(), c.clean ? 0 : 1);
+    EXPECT_FALSE(Files::Exists(p.BackupPath())) << "nothing is written before a change";
+
+    p.SetInt("wins", 7);
+    EXPECT_EQ(ReadText(p.BackupPath()), c.clean ? "<none>" : c.content);
+    log.Clear();
+    Preferences again(d.path);
+    EXPECT_EQ(again.GetInt("level", -1), c.level);
+    EXPECT_EQ(again.GetInt("wins"), 7);
+    EXPECT_EQ(log.Warnings(), 0) << "the replaced file reads clean: " << ReadText(d.path);
   }
+}
+
+TEST(Preferences, NoBackupNoReplacement) {
+  // A folder where the backup should go: the damaged file must stay.
+  PrefsDir d;
+  const std::string damaged = "inkfist-prefs 1\nlevel=5\nsound=?\nend\n";
+  d.Write(damaged);
+  std::filesystem::create_directories(d.path + ".bak");
+  Log::Capture log;
+  Preferences p(d.path);
+  p.SetInt("level", 6);
+  EXPECT_EQ(p.GetInt("level"), 6) << "the change lives on in memory";
+  EXPECT_EQ(ReadText(d.path), damaged);
+  EXPECT_TRUE(log.Contains("could not be backed up"));
+
+  // Once the backup can be made, the next change goes through.
+  std::filesystem::remove(d.path + ".bak");
+  p.SetInt("level", 7);
+  EXPECT_EQ(ReadText(d.path + ".bak"), damaged);
+  EXPECT_EQ(Preferences(d.path).GetInt("level"), 7);
+}
+
+TEST(Preferences, OversizedFileIsNotReadButMovedAside) {
+  PrefsDir d;
+  const std::string huge(Preferences::kMaxFileBytes + 1, 'x');
+  d.Write(huge);
+  Log::Capture log;
+  Preferences p(d.path);
+  EXPECT_FALSE(p.HasKey("level"));
+  EXPECT_TRUE(log.Contains("too large"));
+  p.SetInt("level", 2);
+  EXPECT_EQ(ReadText(d.path + ".bak"), huge);
+  EXPECT_EQ(Preferences(d.path).GetInt("level"), 2);
+}
+
+TEST(Preferences, KeysThatWouldNotReadBackAreRefused) {
+  PrefsDir d;
+  Log::Capture log;
+  Preferences p(d.path);
+  for (const char* bad : {"", "a=b", " level", "level ", "tab\tkey", "line\nbreak"}) {
+    p.SetInt(bad, 1);
+    EXPECT_FALSE(p.HasKey(bad)) << bad;
+  }
+  EXPECT_EQ(log.Warnings(), 6);
+  p.SetInt("two words", 4);
+  EXPECT_EQ(Preferences(d.path).GetInt("two words"), 4);
 }
 
 TEST(Files, AtomicWriteLeavesNoTemporaryAndRefusesBadNames) {
@@ -61,6 +141,32 @@ TEST(Files, AtomicWriteLeavesNoTemporaryAndRefusesBadNames) {
   for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b", "x..y"}) EXPECT_FALSE(Files::IsPlainName(bad)) << bad;
   EXPECT_TRUE(Files::IsPlainName("lastDrawn"));
   std::filesystem::remove_all(dir);
+}
+
+TEST(Files, AppendWritesTheWholeLineOrNothing) {
+  PrefsDir d;
+  const std::string path = d.dir + "/outbox.jsonl";
+  ASSERT_TRUE(Files::AppendLine(path, "first"));
+
+  // A file size limit a few bytes past the end stands in for a disk that
+  // fills in the middle of a line: the write comes back short.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit tight = old;
+  tight.rlim_cur = std::filesystem::file_size(path) + 10;
+  auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  bool written = true;
+  if (setrlimit(RLIMIT_FSIZE, &tight) == 0) {
+    written = Files::AppendLine(path, std::string(100, 'x'));
+    setrlimit(RLIMIT_FSIZE, &old);
+  }
+  std::signal(SIGXFSZ, oldSignal);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(ReadText(path), "first\n") << "the torn part was cut back off";
+
+  EXPECT_TRUE(Files::AppendLine(path, "second"));
+  EXPECT_EQ(ReadText(path), "first\nsecond\n");
+  EXPECT_FALSE(Files::AppendLine(d.dir, "into a folder"));
 }
 
 TEST(RandomSource, DrawsStayInTheirBoundsAndRepeatWithTheSeed) {
