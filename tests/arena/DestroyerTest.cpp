@@ -133,8 +133,12 @@ TEST_F(DestroyerTest, EachKindOfDeathHasItsOutcome) {
     EXPECT_EQ(Coins(), c.coins ? 10 : 0);
     EXPECT_EQ(panel->ActiveSelf(), c.gameOver);
     EXPECT_EQ(log.Count("PlayerCharacter") + log.Count("AiCharacter"), *c.log ? 1 : 0);
-    if (*c.log) EXPECT_EQ(log.Count(c.log), 1);
-    if (creditedRef) EXPECT_EQ(creditedRef->killCount(), killsBefore + 1);
+    if (*c.log) {
+      EXPECT_EQ(log.Count(c.log), 1);
+    }
+    if (creditedRef) {
+      EXPECT_EQ(creditedRef->killCount(), killsBefore + 1);
+    }
     if (c.hitter == Hitter::DyingPlayer) {
       EXPECT_EQ(player->killCount(), 0) << "a dying hitter is not credited";
     }
