@@ -24,6 +24,7 @@ add_library(bullet_iface INTERFACE)
 add_library(sdl_iface INTERFACE)
 add_library(gles_iface INTERFACE)
 add_library(tinyobj_iface INTERFACE)
+add_library(freetype_iface INTERFACE)
 
 if(EMSCRIPTEN)
   # Prefix made by scripts/web.
@@ -36,6 +37,10 @@ if(EMSCRIPTEN)
   # into the program by app/commands (TINYOBJLOADER_IMPLEMENTATION).
   target_include_directories(tinyobj_iface SYSTEM INTERFACE ${web_inc})
   target_compile_definitions(tinyobj_iface INTERFACE INKFIST_TINYOBJ_HEADER_ONLY)
+  # FreeType, built by scripts/web into a prefix of its own.
+  set(INKFIST_WEB_FREETYPE_PREFIX "" CACHE PATH "Prefix with FreeType built for the web")
+  target_include_directories(freetype_iface SYSTEM INTERFACE ${INKFIST_WEB_FREETYPE_PREFIX}/include/freetype2)
+  target_link_libraries(freetype_iface INTERFACE ${INKFIST_WEB_FREETYPE_PREFIX}/lib/libfreetype.a)
 else()
   pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
   target_link_libraries(bullet_iface INTERFACE PkgConfig::BULLET)
@@ -47,4 +52,7 @@ else()
   find_library(TINYOBJ_LIB tinyobjloader REQUIRED)
   target_include_directories(tinyobj_iface SYSTEM INTERFACE ${TINYOBJ_INCLUDE})
   target_link_libraries(tinyobj_iface INTERFACE ${TINYOBJ_LIB})
+  # The font files are read by FreeType, a parser made for untrusted fonts.
+  pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+  target_link_libraries(freetype_iface INTERFACE PkgConfig::FREETYPE)
 endif()
