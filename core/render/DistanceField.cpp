@@ -122,16 +122,17 @@ bool DistanceField::Render(const Style& style, int maxSide, int64_t& budget, Bit
     if (c0 > c1 || r0 > r1) continue;
     budget -= int64_t(c1 - c0 + 1) * int64_t(r1 - r0 + 1);
     if (budget < 0) return false;
-    Vec2 d = s.b - s.a;
-    float len2 = glm::dot(d, d);
+    // Plain floats: this loop is most of a font's baking time.
+    const float ax = s.a.x, ay = s.a.y, dx = s.b.x - ax, dy = s.b.y - ay;
+    const float len2 = dx * dx + dy * dy, inv = len2 > 0 ? 1 / len2 : 0;
     for (int r = r0; r <= r1; ++r) {
       float* row = &dist2[size_t(r) * size_t(w)];
+      const float py = float(r) + 0.5f - ay;
       for (int c = c0; c <= c1; ++c) {
-        Vec2 p(float(c) + 0.5f, float(r) + 0.5f);
-        Vec2 ap = p - s.a;
-        float t = len2 > 0 ? std::clamp(glm::dot(ap, d) / len2, 0.0f, 1.0f) : 0.0f;
-        Vec2 q = ap - t * d;
-        row[c] = std::min(row[c], glm::dot(q, q));
+        const float px = float(c) + 0.5f - ax;
+        const float t = std::clamp((px * dx + py * dy) * inv, 0.0f, 1.0f);
+        const float qx = px - t * dx, qy = py - t * dy;
+        row[c] = std::min(row[c], qx * qx + qy * qy);
       }
     }
   }

@@ -45,6 +45,23 @@ std::string Hex(uint32_t cp) {
   return buf;
 }
 
+// FreeType's own wording of its error codes, the way its errors header
+// offers them.
+std::string FreeTypeError(FT_Error e) {
+#undef FTERRORS_H_
+#define FT_ERRORDEF(code, value, text) {value, text},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST {0, nullptr}};
+  static const struct {
+    int code;
+    const char* text;
+  } kErrors[] =
+#include FT_ERRORS_H
+  for (const auto& k : kErrors)
+    if (k.text && k.code == e) return k.text;
+  return "FreeType error " + std::to_string(e);
+}
+
 uint64_t PairKey(uint32_t a, uint32_t b) { return uint64_t(a) << 32 | b; }
 
 struct FreeTypeLibrary {
@@ -139,7 +156,7 @@ std::shared_ptr<Font> Font::Load(const std::vector<uint8_t>& data, std::string& 
   }
   FreeTypeFace face;
   if (FT_Error e = FT_New_Memory_Face(ft.lib, data.data(), FT_Long(data.size()), 0, &face.face)) {
-    error = "not a font file (FreeType error " + std::to_string(e) + ")";
+    error = "not a font file: " + FreeTypeError(e);
     return nullptr;
   }
   FT_Face f = face.face;
