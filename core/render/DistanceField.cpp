@@ -60,6 +60,7 @@ void DistanceField::LineTo(Vec2 p) {
 }
 
 void DistanceField::QuadTo(Vec2 c, Vec2 p) {
+  if (!usable_) return;  // never renders: spare the flattening
   if (!open_) MoveTo(pen_);
   Add(c);
   Vec2 p0 = pen_;
@@ -72,6 +73,7 @@ void DistanceField::QuadTo(Vec2 c, Vec2 p) {
 }
 
 void DistanceField::CubicTo(Vec2 c1, Vec2 c2, Vec2 p) {
+  if (!usable_) return;
   if (!open_) MoveTo(pen_);
   Add(c1);
   Add(c2);

@@ -292,7 +292,9 @@ TEST_F(FontFile, TheWindowedGameDrawsWithTheBuiltinLetteringWhenItsFontIsDamaged
   const std::string png = dir + "/shot.png";
   ProgramResult r;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    r = RunShell("env -u WAYLAND_DISPLAY xvfb-run -a -s '-screen 0 1280x1024x24' " + ShellQuote(ProgramPath()) +
+    // A sanitized game would report the system GL driver's leaks at exit.
+    r = RunShell("ASAN_OPTIONS=detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS} env -u WAYLAND_DISPLAY "
+                 "xvfb-run -a -s '-screen 0 1280x1024x24' " + ShellQuote(ProgramPath()) +
                  " --scene arena --size 405x720 --frames 3 --screenshot " + png + " --assets " + assets +
                  " --data-dir " + dir + "/data");
     if (r.status == 0 || r.out.find("Xvfb failed") == std::string::npos) break;
