@@ -16,7 +16,7 @@ if(EMSCRIPTEN)
 else()
   find_path(GLM_INCLUDE glm/glm.hpp REQUIRED)
   target_include_directories(glm_iface SYSTEM INTERFACE ${GLM_INCLUDE})
-  find_path(STB_INCLUDE stb_truetype.h PATHS /usr/include/stb REQUIRED)
+  find_path(STB_INCLUDE stb_image_write.h PATHS /usr/include/stb REQUIRED)
   target_include_directories(stb_iface SYSTEM INTERFACE ${STB_INCLUDE})
 endif()
 
