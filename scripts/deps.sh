@@ -3,7 +3,7 @@
 INKFIST_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libbullet-dev libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri
-  libglm-dev libstb-dev libtinyobjloader-dev fonts-dejavu-core
+  libglm-dev libstb-dev libtinyobjloader-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
 )

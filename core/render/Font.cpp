@@ -2,20 +2,33 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include "core/platform/Files.h"
 #include "core/platform/Log.h"
 #include "core/platform/Platform.h"
-
-#define STBTT_STATIC
-#define STB_TRUETYPE_IMPLEMENTATION
-#include <stb_truetype.h>
+#include "core/render/BuiltinFont.h"
+#include "core/render/DistanceField.h"
 
 namespace {
 
 constexpr int kPadding = 6;          // atlas pixels of distance field around each glyph
-constexpr unsigned char kOnEdge = 128;
+constexpr float kOnEdge = 128;
 constexpr int kAtlasWidth = 1024;
+constexpr int kMaxAtlasHeight = 2048;  // every GLES 3 device takes a texture this tall
+constexpr float kMaxGlyphLines = 4;    // a glyph's box, in line heights a side
+constexpr size_t kMaxFileBytes = size_t(64) << 20;
+constexpr int kMaxOutlinePoints = 8192;
+// Distance-field work for the whole font, in texel tests: the packaged font
+// needs about 4.6 million.
+constexpr int64_t kWorkBudget = int64_t(64) << 20;
+
+const char* kFallbackNote = "text uses the built-in lettering";
 
 std::vector<uint32_t> BakedCodepoints() {
   std::vector<uint32_t> cps;
@@ -26,7 +39,78 @@ std::vector<uint32_t> BakedCodepoints() {
   return cps;
 }
 
+std::string Hex(uint32_t cp) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", unsigned(cp));
+  return buf;
+}
+
+// FreeType's own wording of its error codes, the way its errors header
+// offers them.
+std::string FreeTypeError(FT_Error e) {
+#undef FTERRORS_H_
+#define FT_ERRORDEF(code, value, text) {value, text},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST {0, nullptr}};
+  static const struct {
+    int code;
+    const char* text;
+  } kErrors[] =
+#include FT_ERRORS_H
+  for (const auto& k : kErrors)
+    if (k.text && k.code == e) return k.text;
+  return "FreeType error " + std::to_string(e);
+}
+
+uint64_t PairKey(uint32_t a, uint32_t b) { return uint64_t(a) << 32 | b; }
+
+struct FreeTypeLibrary {
+  FT_Library lib = nullptr;
+  ~FreeTypeLibrary() {
+    if (lib) FT_Done_FreeType(lib);
+  }
+};
+struct FreeTypeFace {
+  FT_Face face = nullptr;
+  ~FreeTypeFace() {
+    if (face) FT_Done_Face(face);
+  }
+};
+
+// Feeds a FreeType outline, in font units, into a distance field in baked pixels.
+struct OutlineSink {
+  DistanceField* shape;
+  float scale;
+  Vec2 P(const FT_Vector* v) const { return Vec2(float(v->x), float(v->y)) * scale; }
+  static int Move(const FT_Vector* to, void* user) {
+    auto* s = static_cast<OutlineSink*>(user);
+    s->shape->MoveTo(s->P(to));
+    return 0;
+  }
+  static int Line(const FT_Vector* to, void* user) {
+    auto* s = static_cast<OutlineSink*>(user);
+    s->shape->LineTo(s->P(to));
+    return 0;
+  }
+  static int Conic(const FT_Vector* c, const FT_Vector* to, void* user) {
+    auto* s = static_cast<OutlineSink*>(user);
+    s->shape->QuadTo(s->P(c), s->P(to));
+    return 0;
+  }
+  static int Cubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+    auto* s = static_cast<OutlineSink*>(user);
+    s->shape->CubicTo(s->P(c1), s->P(c2), s->P(to));
+    return 0;
+  }
+};
+
 }  // namespace
+
+struct Font::Pending {
+  uint32_t codepoint;
+  float advance;  // baked pixels
+  DistanceField shape;
+};
 
 std::vector<uint32_t> Font::DecodeUtf8(const std::string& s) {
   std::vector<uint32_t> out;
@@ -60,102 +144,213 @@ std::vector<uint32_t> Font::DecodeUtf8(const std::string& s) {
   return out;
 }
 
-std::shared_ptr<Font> Font::FromTrueType(std::vector<uint8_t> ttf) {
-  std::shared_ptr<Font> f(new Font());
-  f->ttf_ = std::move(ttf);
-  auto info = std::make_shared<stbtt_fontinfo>();
-  if (f->ttf_.size() < 12 || stbtt_GetNumberOfFonts(f->ttf_.data()) < 1 ||
-      !stbtt_InitFont(info.get(), f->ttf_.data(), stbtt_GetFontOffsetForIndex(f->ttf_.data(), 0))) {
-    Log::Warning("Font data is not a usable TrueType font");
+std::shared_ptr<Font> Font::Load(const std::vector<uint8_t>& data, std::string& error) {
+  if (data.size() > kMaxFileBytes) {
+    error = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
     return nullptr;
   }
-  f->info_ = info;
-  f->scale_ = stbtt_ScaleForPixelHeight(info.get(), f->bakedPx_);
-  int asc, desc, gap;
-  stbtt_GetFontVMetrics(info.get(), &asc, &desc, &gap);
-  f->ascent_ = float(asc) * f->scale_;
-  f->descent_ = float(desc) * f->scale_;
-  f->lineGap_ = float(gap) * f->scale_;
-  const float distScale = float(kOnEdge) / float(kPadding);
-  f->distPerPixel_ = distScale / 255.0f;
+  FreeTypeLibrary ft;
+  if (FT_Init_FreeType(&ft.lib)) {
+    error = "the font engine did not start";
+    return nullptr;
+  }
+  FreeTypeFace face;
+  if (FT_Error e = FT_New_Memory_Face(ft.lib, data.data(), FT_Long(data.size()), 0, &face.face)) {
+    error = "not a font file: " + FreeTypeError(e);
+    return nullptr;
+  }
+  FT_Face f = face.face;
+  if (!FT_IS_SCALABLE(f)) {
+    error = "no glyph outlines";
+    return nullptr;
+  }
+  // One line, ascent to descent, is BakedLineHeight() pixels tall.
+  const int units = int(f->ascender) - int(f->descender);
+  if (units <= 0) {
+    error = "no line height";
+    return nullptr;
+  }
+  std::shared_ptr<Font> font(new Font());
+  const float scale = font->bakedPx_ / float(units);
+  font->ascent_ = float(f->ascender) * scale;
+  font->descent_ = float(f->descender) * scale;
+  font->lineGap_ = std::clamp(float(int(f->height) - units) * scale, 0.0f, font->bakedPx_);
+
+  std::vector<Pending> pending;
+  std::vector<std::pair<uint32_t, FT_UInt>> indices;
+  for (uint32_t cp : BakedCodepoints()) {
+    FT_UInt index = FT_Get_Char_Index(f, cp);
+    if (index == 0 && cp != '?') continue;
+    if (FT_Load_Glyph(f, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM) ||
+        f->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+      error = "the glyph for " + Hex(cp) + " is damaged";
+      return nullptr;
+    }
+    FT_Outline& outline = f->glyph->outline;
+    if (outline.n_points > kMaxOutlinePoints || FT_Outline_Check(&outline)) {
+      error = "the outline of " + Hex(cp) + " is damaged";
+      return nullptr;
+    }
+    Pending p{cp, float(f->glyph->metrics.horiAdvance) * scale, {}};
+    OutlineSink sink{&p.shape, scale};
+    const FT_Outline_Funcs funcs{&OutlineSink::Move, &OutlineSink::Line, &OutlineSink::Conic, &OutlineSink::Cubic, 0, 0};
+    if (FT_Outline_Decompose(&outline, &funcs, &sink)) {
+      error = "the outline of " + Hex(cp) + " is damaged";
+      return nullptr;
+    }
+    pending.push_back(std::move(p));
+    indices.push_back({cp, index});
+  }
+  if (!font->Bake(pending, error)) return nullptr;
+
+  if (FT_HAS_KERNING(f)) {
+    for (auto [a, ia] : indices)
+      for (auto [b, ib] : indices) {
+        FT_Vector k{0, 0};
+        if (FT_Get_Kerning(f, ia, ib, FT_KERNING_UNSCALED, &k) == 0 && k.x != 0)
+          font->kerning_[PairKey(a, b)] = float(k.x) * scale;
+      }
+  }
+  return font;
+}
+
+bool Font::Bake(const std::vector<Pending>& glyphs, std::string& error) {
+  const DistanceField::Style style{kPadding, kOnEdge, kOnEdge / float(kPadding)};
+  distPerPixel_ = style.perPixel / 255.0f;
+  const int maxSide = int(kMaxGlyphLines * bakedPx_);
+  int64_t budget = kWorkBudget;
 
   // Shelf-pack the glyphs' distance fields into rows of the atlas.
-  struct Baked {
-    uint32_t cp;
-    unsigned char* pixels;
-    int w, h, xoff, yoff;
-  };
-  std::vector<Baked> baked;
+  std::vector<DistanceField::Bitmap> fields(glyphs.size());
+  std::vector<std::pair<int, int>> places(glyphs.size(), {-1, -1});
   int x = 1, y = 1, rowH = 0;
-  std::vector<std::pair<int, int>> places;
-  for (uint32_t cp : BakedCodepoints()) {
-    int index = stbtt_FindGlyphIndex(info.get(), int(cp));
-    if (index == 0 && cp != '?') continue;
-    Baked b{cp, nullptr, 0, 0, 0, 0};
-    b.pixels = stbtt_GetGlyphSDF(info.get(), f->scale_, index, kPadding, kOnEdge, distScale, &b.w, &b.h, &b.xoff,
-                                 &b.yoff);
-    int adv, lsb;
-    stbtt_GetGlyphHMetrics(info.get(), index, &adv, &lsb);
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    const Pending& p = glyphs[i];
+    DistanceField::Bitmap& b = fields[i];
+    if (!p.shape.Render(style, maxSide, budget, b)) {
+      error = budget < 0 ? "the glyphs are too complex" : "the glyph for " + Hex(p.codepoint) + " is too large";
+      return false;
+    }
     Glyph g;
-    g.advance = float(adv) * f->scale_;
-    if (b.pixels) {
-      if (x + b.w + 1 > kAtlasWidth) {
+    g.advance = p.advance;
+    if (b.width > 0) {
+      if (x + b.width + 1 > kAtlasWidth) {
         x = 1;
         y += rowH + 1;
         rowH = 0;
       }
-      places.push_back({x, y});
-      // stb's offsets are y down from the baseline to the bitmap's top.
-      g.offset = Vec2(float(b.xoff), -float(b.yoff + b.h));
-      g.size = Vec2(float(b.w), float(b.h));
-      x += b.w + 1;
-      rowH = std::max(rowH, b.h);
-    } else {
-      places.push_back({-1, -1});
+      places[i] = {x, y};
+      g.offset = Vec2(float(b.left), -float(b.top + b.height));
+      g.size = Vec2(float(b.width), float(b.height));
+      x += b.width + 1;
+      rowH = std::max(rowH, b.height);
     }
-    f->glyphs_[cp] = g;
-    baked.push_back(b);
+    glyphs_[p.codepoint] = g;
   }
   int height = 64;
-  while (height < y + rowH + 1) height *= 2;
-  f->atlasW_ = kAtlasWidth;
-  f->atlasH_ = height;
-  f->atlas_.assign(size_t(kAtlasWidth) * size_t(height), 0);
-  for (size_t i = 0; i < baked.size(); ++i) {
-    Baked& b = baked[i];
-    if (!b.pixels) continue;
+  while (height < y + rowH + 1 && height <= kMaxAtlasHeight) height *= 2;
+  if (height > kMaxAtlasHeight) {
+    error = "the glyphs do not fit the atlas";
+    return false;
+  }
+  atlasW_ = kAtlasWidth;
+  atlasH_ = height;
+  atlas_.assign(size_t(kAtlasWidth) * size_t(height), 0);
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    const DistanceField::Bitmap& b = fields[i];
+    if (b.width == 0) continue;
     auto [px, py] = places[i];
-    for (int row = 0; row < b.h; ++row)
-      std::copy_n(b.pixels + row * b.w, b.w, f->atlas_.begin() + ptrdiff_t((py + row) * kAtlasWidth + px));
-    Glyph& g = f->glyphs_[b.cp];
+    for (int row = 0; row < b.height; ++row)
+      std::copy_n(b.texels.begin() + ptrdiff_t(row) * b.width, b.width,
+                  atlas_.begin() + ptrdiff_t(py + row) * kAtlasWidth + px);
+    Glyph& g = glyphs_[glyphs[i].codepoint];
     g.uvMin = Vec2(float(px) / float(kAtlasWidth), float(py) / float(height));
-    g.uvMax = Vec2(float(px + b.w) / float(kAtlasWidth), float(py + b.h) / float(height));
-    stbtt_FreeSDF(b.pixels, nullptr);
+    g.uvMax = Vec2(float(px + b.width) / float(kAtlasWidth), float(py + b.height) / float(height));
   }
-  if (!f->Find('?')) {
-    Log::Warning("Font has no glyphs");
-    return nullptr;
+  if (!Find('?')) {
+    error = "no glyphs";
+    return false;
   }
-  return f;
+  return true;
+}
+
+std::shared_ptr<Font> Font::FromTrueType(const std::vector<uint8_t>& data) {
+  std::string error;
+  auto font = Load(data, error);
+  if (!font) Log::Warning("Font data is unusable: " + error);
+  return font;
+}
+
+std::shared_ptr<Font> Font::FromFile(const std::string& path) {
+  std::string error;
+  std::shared_ptr<Font> font;
+  std::error_code ec;
+  auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > kMaxFileBytes) {
+    error = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+  } else if (auto data = Files::ReadAll(path)) {
+    font = Load(*data, error);
+  } else {
+    error = "it cannot be read";
+  }
+  if (font) return font;
+  Log::Warning("Font " + path + " is unusable (" + error + "): " + kFallbackNote);
+  return Builtin();
+}
+
+std::shared_ptr<Font> Font::Builtin() {
+  std::shared_ptr<Font> font(new Font());
+  font->builtin_ = true;
+  const float cell = font->bakedPx_ / float(BuiltinFont::kAscent + BuiltinFont::kDescent);
+  font->ascent_ = cell * float(BuiltinFont::kAscent);
+  font->descent_ = -cell * float(BuiltinFont::kDescent);
+  font->lineGap_ = 0;
+  std::vector<Pending> pending;
+  for (uint32_t cp : BuiltinFont::Codepoints()) {
+    const BuiltinFont::Cells& cells = *BuiltinFont::Find(cp);
+    // Each cell is drawn half a cell wider to the right, which thickens the
+    // upright strokes the way bold bitmap lettering does; the grid below
+    // is in half cells.
+    auto cellFilled = [&](int col, int row) {
+      return col >= 0 && col < BuiltinFont::kColumns && row >= 0 && row < BuiltinFont::kRows &&
+             (cells[size_t(row)] >> (BuiltinFont::kColumns - 1 - col) & 1u);
+    };
+    auto filled = [&](int half, int row) {
+      return half >= 0 && (cellFilled(half / 2, row) || (half > 0 && cellFilled((half - 1) / 2, row)));
+    };
+    Pending p{cp, cell * BuiltinFont::kAdvance, {}};
+    // The outline of the filled cells, edge by edge, filled side on the left.
+    const float halfCell = cell / 2;
+    for (int row = 0; row < BuiltinFont::kRows; ++row)
+      for (int half = 0; half <= 2 * BuiltinFont::kColumns; ++half) {
+        if (!filled(half, row)) continue;
+        float x0 = halfCell * float(half), x1 = x0 + halfCell;
+        float y0 = cell * float(BuiltinFont::RowBottom(row)), y1 = y0 + cell;
+        if (!filled(half, row + 1)) p.shape.Edge(Vec2(x0, y0), Vec2(x1, y0));
+        if (!filled(half + 1, row)) p.shape.Edge(Vec2(x1, y0), Vec2(x1, y1));
+        if (!filled(half, row - 1)) p.shape.Edge(Vec2(x1, y1), Vec2(x0, y1));
+        if (!filled(half - 1, row)) p.shape.Edge(Vec2(x0, y1), Vec2(x0, y0));
+      }
+    pending.push_back(std::move(p));
+  }
+  std::string error;
+  if (!font->Bake(pending, error)) Log::Warning("The built-in lettering did not bake: " + error);
+  return font;
 }
 
 std::shared_ptr<Font> Font::Default() {
   static std::shared_ptr<Font> cached;
-  static bool tried = false;
-  if (tried) return cached;
-  tried = true;
-  std::optional<std::vector<uint8_t>> data;
+  if (cached) return cached;
   // Resources are plain names inside the assets folder; the font sits in
   // its "fonts" subfolder, so read it relative to the assets folder.
-  if (Platform* p = Platform::Current()) data = Files::ReadAll(p->AssetsDir() + "/fonts/DejaVuSans-Bold.ttf");
-  if (!data) data = Files::ReadAll(std::string(INKFIST_SOURCE_DIR) + "/assets/fonts/DejaVuSans-Bold.ttf");
-  if (!data) data = Files::ReadAll("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
-  if (!data) {
-    Log::Warning("No font found: text will not be drawn");
-    return nullptr;
-  }
-  cached = FromTrueType(std::move(*data));
-  return cached;
+  std::vector<std::string> paths;
+  if (Platform* p = Platform::Current()) paths.push_back(p->AssetsDir() + "/fonts/DejaVuSans-Bold.ttf");
+  paths.push_back(std::string(INKFIST_SOURCE_DIR) + "/assets/fonts/DejaVuSans-Bold.ttf");
+  paths.push_back("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+  for (const std::string& path : paths)
+    if (Files::Exists(path)) return cached = FromFile(path);
+  Log::Warning(std::string("No font file found: ") + kFallbackNote);
+  return cached = Builtin();
 }
 
 const Font::Glyph* Font::Find(uint32_t cp) const {
@@ -164,8 +359,8 @@ const Font::Glyph* Font::Find(uint32_t cp) const {
 }
 
 float Font::Kern(uint32_t a, uint32_t b) const {
-  auto* info = static_cast<stbtt_fontinfo*>(info_.get());
-  return float(stbtt_GetCodepointKernAdvance(info, int(a), int(b))) * scale_;
+  auto it = kerning_.find(PairKey(a, b));
+  return it == kerning_.end() ? 0.0f : it->second;
 }
 
 std::vector<Font::Line> Font::Lines(const std::string& text) const {

@@ -1,10 +1,16 @@
 #pragma once
-// A TrueType font baked into a signed-distance atlas, and the text layout
-// on top of it. Pure CPU work: the renderer uploads the atlas, and tests
-// can lay text out without a GL context.
+// A font baked into a signed-distance atlas, and the text layout on top of
+// it. Pure CPU work: the renderer uploads the atlas, and tests can lay text
+// out without a GL context.
 //
 // Atlas texels hold the distance to the glyph outline: 0.5 on the edge,
 // larger inside, falling by DistancePerPixel() per atlas pixel outwards.
+//
+// Font files are outside input: they are read by FreeType, every glyph the
+// game bakes must load and stay within bounded size and work, and a file
+// that fails any of that is not used at all. The game then draws with the
+// built-in lettering (BuiltinFont), so text never disappears. Baking reads
+// the file once; the font keeps no reference to it afterwards.
 
 #include <cstdint>
 #include <memory>
@@ -28,13 +34,21 @@ class Font {
     Vec2 uvMin{0}, uvMax{0};   // uv of `min` and of `max`
   };
 
-  // Bakes the font; nullptr (and a logged warning) when the data is not a
-  // usable TrueType font.
-  static std::shared_ptr<Font> FromTrueType(std::vector<uint8_t> ttf);
+  // Bakes a font file's contents (TrueType or any outline font FreeType
+  // reads); nullptr and one logged warning with the reason when it is not
+  // usable.
+  static std::shared_ptr<Font> FromTrueType(const std::vector<uint8_t>& data);
+  // The font in the file at `path`; the built-in lettering, and one warning
+  // naming the file, when it cannot be read or used.
+  static std::shared_ptr<Font> FromFile(const std::string& path);
+  // The lettering compiled into the game.
+  static std::shared_ptr<Font> Builtin();
   // The game's font: "fonts/DejaVuSans-Bold.ttf" from the packaged
-  // resources, else the system's copy. Baked once and kept; nullptr when
-  // neither can be read.
+  // resources, else the system's copy; the first of them that exists is
+  // used, through FromFile. Baked once and kept; never null.
   static std::shared_ptr<Font> Default();
+
+  bool IsBuiltin() const { return builtin_; }
 
   // Lays out UTF-8 text (lines split at '\n') with lines `fontSize` units
   // tall. Lines are aligned within [boxMin.x, boxMax.x] by `alignX` (0 left,
@@ -62,16 +76,20 @@ class Font {
     std::vector<uint32_t> chars;
     float width = 0;  // baked pixels
   };
+  struct Pending;  // a glyph's advance and outline, waiting to be baked
+  static std::shared_ptr<Font> Load(const std::vector<uint8_t>& data, std::string& error);
+  // Renders the glyphs' distance fields and packs them into the atlas;
+  // false with the reason when a glyph is too large or complex.
+  bool Bake(const std::vector<Pending>& glyphs, std::string& error);
   std::vector<Line> Lines(const std::string& text) const;
   float Kern(uint32_t a, uint32_t b) const;
 
-  std::vector<uint8_t> ttf_;
-  std::shared_ptr<void> info_;  // stbtt_fontinfo
   std::unordered_map<uint32_t, Glyph> glyphs_;
+  std::unordered_map<uint64_t, float> kerning_;  // (first << 32 | second) to baked pixels; zero pairs left out
   std::vector<uint8_t> atlas_;
   int atlasW_ = 0, atlasH_ = 0;
   float bakedPx_ = 48;
-  float scale_ = 1;  // font units to baked pixels
   float ascent_ = 0, descent_ = 0, lineGap_ = 0;  // baked pixels
   float distPerPixel_ = 0;
+  bool builtin_ = false;
 };
