@@ -190,10 +190,11 @@ bool WindowedFrame(WindowedRun& run) {
   if (run.framesLeft > 0 && --run.framesLeft == 0) {
     int w = 0, h = 0;
     auto pixels = run.renderer->ReadPixels(w, h);
-    if (PngWriter::Write(run.screenshot, w, h, pixels)) {
+    std::string why;
+    if (PngWriter::Write(run.screenshot, w, h, pixels, &why)) {
       std::printf("inkfist: wrote %s (%dx%d)\n", run.screenshot.c_str(), w, h);
     } else {
-      std::fprintf(stderr, "inkfist: could not write the screenshot %s\n", run.screenshot.c_str());
+      std::fprintf(stderr, "inkfist: could not write the screenshot %s: %s\n", run.screenshot.c_str(), why.c_str());
       run.status = 1;
     }
     return false;
