@@ -34,7 +34,9 @@ std::string ErrorText(int err) { return std::strerror(err); }
 // Holds back the signals a user sends to stop a program (and a closed
 // terminal's hang-up) while files are being replaced, so that a stopped
 // tool never leaves a new file beside an old one or a temporary behind.
-// A signal that came meanwhile takes effect when this goes.
+// A signal that came meanwhile takes effect when this goes. Going over the
+// file size limit meanwhile is a write error like a full disk, not the end
+// of the program.
 class SignalsHeld {
  public:
 #ifdef __EMSCRIPTEN__
@@ -45,14 +47,22 @@ class SignalsHeld {
     sigemptyset(&stop);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&stop, sig);
     held_ = pthread_sigmask(SIG_BLOCK, &stop, &before_) == 0;
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ignoring_ = sigaction(SIGXFSZ, &ignore, &sizeLimit_) == 0;
   }
   ~SignalsHeld() {
+    if (ignoring_) sigaction(SIGXFSZ, &sizeLimit_, nullptr);
     if (held_) pthread_sigmask(SIG_SETMASK, &before_, nullptr);
   }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
 
  private:
   sigset_t before_;
-  bool held_ = false;
+  struct sigaction sizeLimit_;
+  bool held_ = false, ignoring_ = false;
 #endif
 };
 
