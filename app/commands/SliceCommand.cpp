@@ -420,6 +420,7 @@ int RunSliceCommand(const std::vector<std::string>& args) {
     // The plane is given in the mesh's own space, so it goes to the cut as
     // it is, with no node: a node's rotation would round the normal.
     MeshManipulator::DigestMesh(mesh, nullptr);
+    mesh.reset();
     auto pieces = MeshManipulator::SplitWithPlane(point, normal);
     if (!pieces) return 1;  // the slicer has logged "not valid"
 
@@ -437,8 +438,8 @@ int RunSliceCommand(const std::vector<std::string>& args) {
                      std::to_string(piece.TriangleCount()) + " triangles";
       paths[side] = (std::filesystem::path(outDir) / (std::string(names[side]) + ".obj")).string();
       texts[side] = WriteObjMesh(piece, std::string(names[side]) + " piece of " + input + ": " + counts[side]);
+      (*pieces)[side].reset();  // both texts are held until both are written
     }
-    pieces.reset();
 
     // The folder itself may be made, but nothing above it.
     std::error_code ec;
@@ -447,7 +448,9 @@ int RunSliceCommand(const std::vector<std::string>& args) {
       if (::mkdir(outDir.c_str(), 0777) != 0) {
         int err = errno;
         std::fprintf(stderr, "inkfist: slice: cannot make the folder %s: %s\n", outDir.c_str(),
-                     err == ENOENT ? "the folder above it does not exist" : std::strerror(err));
+                     err == ENOENT   ? "the folder above it does not exist"
+                     : err == EEXIST ? "something that is not a folder has that name"
+                                     : std::strerror(err));
         return 1;
       }
       madeFolder = true;
@@ -459,7 +462,8 @@ int RunSliceCommand(const std::vector<std::string>& args) {
       std::fprintf(stderr, "inkfist: slice: cannot write the pieces to %s: %s\n", outDir.c_str(), why.c_str());
       return 1;
     }
-    for (int side = 0; side < 2; ++side) std::printf("%s: %s (%s)\n", names[side], counts[side].c_str(), paths[side].c_str());
+    for (int side = 0; side < 2; ++side)
+      std::printf("%s: %s (%s)\n", names[side], counts[side].c_str(), paths[side].c_str());
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "inkfist: slice: %s: %s\n", input.c_str(), e.what());

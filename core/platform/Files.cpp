@@ -146,7 +146,7 @@ bool WriteAtomic(const std::string& path, const void* data, size_t size) {
   SignalsHeld held;
   int err = 0;
   std::optional<std::string> tmp = Stage(path, data, size, err);
-  if (!tmp) return Persisted(false);
+  if (!tmp) return false;
   bool ok = std::rename(tmp->c_str(), path.c_str()) == 0;
   if (!ok) ::unlink(tmp->c_str());
   return Persisted(ok);
