@@ -72,7 +72,8 @@ class MeshManipulator {
   // length in double precision and used as given, so a normal such as
   // (1, 1, 0) keeps its two equal components and points exactly on the
   // plane stay negative. Any finite non-zero normal will do (1e-7 or 3e38
-  // long); a zero one cuts nothing. The digested mesh's node plays no part.
+  // long); a zero one cuts nothing. The digested mesh's node plays no part;
+  // a missing uv raises std::out_of_range as above.
   static std::optional<Pieces> SplitWithPlane(const Vec3& point, const Vec3& normal);
 
  private:
