@@ -36,23 +36,51 @@ constexpr float kMinEdge = 0.00001f;
 // as parallel to the plane.
 constexpr float kParallel = 1e-12f;
 
-// The unit vector of v, or zero when v is 0.00001 long or shorter.
+// The unit vector of v, or zero when v is 0.00001 long or shorter. An edge
+// too long for its length to be squared in single precision is measured in
+// double.
 Vec3 Normalized(const Vec3& v) {
-  float len = std::sqrt(glm::dot(v, v));
+  float len2 = glm::dot(v, v);
+  if (!std::isfinite(len2)) {
+    glm::dvec3 w(v);
+    double len = glm::length(w);
+    return len > kMinEdge ? Vec3(w / len) : Vec3(0);
+  }
+  float len = std::sqrt(len2);
   return len > kMinEdge ? v / len : Vec3(0);
 }
 
+bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The cut is worked out in single precision. Near the float limit a sum can
+// overflow where the true value fits; only then is the same step taken
+// again in double, so ordinary meshes cut exactly as they always have.
 struct Plane {
   Vec3 n;
   float d;
-  float Distance(const Vec3& x) const { return glm::dot(n, x) + d; }
+  double wideD;  // d without rounding, for points near the float limit
+
+  double WideDistance(const Vec3& x) const { return glm::dot(glm::dvec3(n), glm::dvec3(x)) + wideD; }
+  bool Positive(const Vec3& x) const {
+    float s = glm::dot(n, x) + d;
+    return std::isfinite(s) ? s > 0 : WideDistance(x) > 0;
+  }
   // The point where the edge from `p` toward `l` meets the plane; `p` itself
   // when the edge has no direction or runs parallel to the plane.
   Vec3 Cut(const Vec3& p, const Vec3& l) const {
     Vec3 u = Normalized(l - p);
     float along = glm::dot(u, n);
-    float t = std::fabs(along) <= kParallel ? 0.0f : -Distance(p) / along;
-    return p + u * t;
+    float t = std::fabs(along) <= kParallel ? 0.0f : -(glm::dot(n, p) + d) / along;
+    Vec3 x = p + u * t;
+    return Finite(x) ? x : WideCut(p, l);
+  }
+  Vec3 WideCut(const Vec3& p, const Vec3& l) const {
+    glm::dvec3 e = glm::dvec3(l) - glm::dvec3(p);
+    double len = glm::length(e);
+    glm::dvec3 u = len > kMinEdge ? e / len : glm::dvec3(0);
+    double along = glm::dot(u, glm::dvec3(n));
+    double t = std::fabs(along) <= kParallel ? 0.0 : -WideDistance(p) / along;
+    return Vec3(glm::dvec3(p) + u * t);
   }
 };
 
@@ -218,9 +246,20 @@ std::optional<MeshManipulator::Pieces> MeshManipulator::SplitWithPlane(SceneNode
   // mesh's frame, never scaled.
   Vec3 n0 = meshNode->InverseTransformDirection(planeTransform->Up());
   Vec3 p = meshNode->InverseTransformPoint(planeTransform->Position());
-  Plane plane;
-  plane.n = Normalized(n0);
-  plane.d = -glm::dot(plane.n, p);
+  Vec3 n = Normalized(n0);
+  return split(n, -glm::dot(n, p), -glm::dot(glm::dvec3(n), glm::dvec3(p)));
+}
+
+std::optional<MeshManipulator::Pieces> MeshManipulator::SplitWithPlane(const Vec3& point, const Vec3& normal) {
+  glm::dvec3 wide(normal);
+  double len = glm::length(wide);
+  Vec3 n = len > 0 && std::isfinite(len) ? Vec3(wide / len) : Vec3(0);
+  return split(n, -glm::dot(n, point), -glm::dot(glm::dvec3(n), glm::dvec3(point)));
+}
+
+std::optional<MeshManipulator::Pieces> MeshManipulator::split(const Vec3& unitNormal, float offset,
+                                                              double wideOffset) {
+  Plane plane{unitNormal, offset, wideOffset};
 
   Scratch& scratch = GetScratch();
   const size_t count = meshTriangles.size();
@@ -234,7 +273,7 @@ std::optional<MeshManipulator::Pieces> MeshManipulator::SplitWithPlane(SceneNode
   scratch.vertexSides.resize(vertexCount);
   uint8_t* vertexSide = scratch.vertexSides.data();
   const Vec3* vertexData = vertices.data();
-  for (size_t v = 0; v < vertexCount; ++v) vertexSide[v] = plane.Distance(vertexData[v]) > 0;
+  for (size_t v = 0; v < vertexCount; ++v) vertexSide[v] = plane.Positive(vertexData[v]);
 
   scratch.sides.resize(count);
   uint8_t* sides = scratch.sides.data();
@@ -345,11 +384,19 @@ std::optional<MeshManipulator::Pieces> MeshManipulator::SplitWithPlane(SceneNode
     }
   }
 
-  // The cap centre: the mean of both cut points of every cut triangle.
+  // The cap centre: the mean of both cut points of every cut triangle. The
+  // mean of finite points is finite; when the running sum is not (a mesh
+  // near the float limit), it is taken again in double.
   Vec3 centre(0.0f);
   for (const MeshTriangle* cap = pieces[1].caps; cap != pieces[1].caps + cuts; ++cap)
     centre += cap->verticeB() + cap->verticeC();
   centre /= static_cast<float>(2 * cuts);
+  if (!Finite(centre)) {
+    glm::dvec3 sum(0.0);
+    for (const MeshTriangle* cap = pieces[1].caps; cap != pieces[1].caps + cuts; ++cap)
+      sum += glm::dvec3(cap->verticeB()) + glm::dvec3(cap->verticeC());
+    centre = Vec3(sum / double(2 * cuts));
+  }
   for (Piece& piece : pieces) piece.verts[0] = centre;
 
   Pieces out;

@@ -14,7 +14,6 @@
 #include <optional>
 #include <span>
 #include <vector>
-#include <vector>
 
 #include "core/math/Math.h"
 #include "core/render/Mesh.h"
@@ -68,6 +67,14 @@ class MeshManipulator {
   // nothing was digested (or its node is gone) or `planeTransform` is null,
   // and std::out_of_range when the digested mesh lacks a uv the split copies.
   static std::optional<Pieces> SplitWithPlane(SceneNode* planeTransform);
+  // The same cut with the plane given in the digested mesh's local space:
+  // through `point`, perpendicular to `normal`, which is scaled to unit
+  // length in double precision and used as given, so a normal such as
+  // (1, 1, 0) keeps its two equal components and points exactly on the
+  // plane stay negative. Any finite non-zero normal will do (1e-7 or 3e38
+  // long); a zero one cuts nothing. The digested mesh's node plays no part;
+  // a missing uv raises std::out_of_range as above.
+  static std::optional<Pieces> SplitWithPlane(const Vec3& point, const Vec3& normal);
 
  private:
   friend struct MeshManipulatorProbe;  // tests read the working state
@@ -77,6 +84,10 @@ class MeshManipulator {
   // computed from its triangles. Every index must name an entry.
   static MeshPtr makeMesh(std::vector<Vec3> _vertices, std::vector<Vec2> _uvs,
                           std::span<const MeshTriangle> triangles);
+  // The cut itself, with the plane's unit normal and its offset in single
+  // precision and the offset again in double for points near the float
+  // limit.
+  static std::optional<Pieces> split(const Vec3& unitNormal, float offset, double wideOffset);
 
   // Working state of the last digestion.
   static std::vector<Vec3> vertices;

@@ -81,7 +81,9 @@ int Pack(const std::string& jsonPath, const std::string& outPath) {
   } catch (const std::length_error&) {
     return Fail(jsonPath + ": too many sketches or points for a library file");
   }
-  if (!Files::WriteAtomic(outPath, bytes.data(), bytes.size())) return Fail(outPath + ": cannot write the file");
+  std::string why;
+  if (!Files::WriteOutput(outPath, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, why))
+    return Fail(outPath + ": " + why);
   return 0;
 }
 
@@ -230,7 +232,8 @@ int Show(const std::string& path, const std::string& pngPath) {
   }
   canvas.Rect(0, canvas.H() - 1, canvas.W(), canvas.H(), grid);
   canvas.Rect(canvas.W() - 1, 0, canvas.W(), canvas.H(), grid);
-  if (!PngWriter::Write(pngPath, canvas.W(), canvas.H(), canvas.Pixels())) return Fail(pngPath + ": cannot write the picture");
+  std::string why;
+  if (!PngWriter::Write(pngPath, canvas.W(), canvas.H(), canvas.Pixels(), &why)) return Fail(pngPath + ": " + why);
   return 0;
 }
 

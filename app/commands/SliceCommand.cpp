@@ -2,19 +2,25 @@
 
 #include <tiny_obj_loader.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/commands/Commands.h"
 #include "core/math/FloatText.h"
 #include "core/platform/Files.h"
-#include "core/scene/Scene.h"
 #include "meshslice/MeshManipulator.h"
 
 namespace {
@@ -36,6 +42,171 @@ bool Parse(const std::string& text, bool triangulate, tinyobj::ObjReader& reader
   error = "cannot read the OBJ data" + (why.empty() ? std::string() : ": " + why);
   return false;
 }
+
+// The reader takes what it cannot read as a number for 0 and keeps only
+// the low 32 bits of an index, so the text is looked over first, the way
+// the reader splits it: lines end at "\n", "\r\n", a lone "\r" or a NUL
+// byte, a vertex line's first three words are its coordinates and a
+// texture line's first two, and a face corner is "v", "v/t", "v//n" or
+// "v/t/n", each index read as an integer prefix.
+class ObjScan {
+ public:
+  explicit ObjScan(std::string_view text) : text_(text) {}
+
+  bool Check(std::string& error) {
+    // Faces may name vertices defined after them, so the totals come first.
+    ForEachLine([&](const char* token, size_t) {
+      if (IsVertex(token)) ++totalVertices_;
+      if (IsTexture(token)) ++totalUvs_;
+      return true;
+    });
+    return ForEachLine([&](const char* token, size_t line) {
+      if (IsVertex(token)) {
+        ++vertices_;
+        return Coordinates(token + 2, 3, line, error);
+      }
+      if (IsTexture(token)) {
+        ++uvs_;
+        return Coordinates(token + 3, 2, line, error);
+      }
+      if (token[0] == 'f' && IsBlank(token[1])) return Face(token + 2, line, error);
+      return true;
+    });
+  }
+
+ private:
+  static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+  static bool IsVertex(const char* t) { return t[0] == 'v' && IsBlank(t[1]); }
+  static bool IsTexture(const char* t) { return t[0] == 'v' && t[1] == 't' && IsBlank(t[2]); }
+
+  // Calls `f(first word, line number)` for every line that is not blank or
+  // a comment, until it returns false.
+  template <class F>
+  bool ForEachLine(F&& f) {
+    std::string line;
+    size_t number = 0, at = 0;
+    while (at < text_.size()) {
+      size_t end = text_.find_first_of("\r\n", at);
+      if (end == std::string_view::npos) end = text_.size();
+      line.assign(text_.substr(at, end - at));
+      at = end;
+      if (at < text_.size() && text_[at] == '\r') ++at;
+      if (at < text_.size() && text_[at] == '\n' && (at == end || text_[end] == '\r')) ++at;
+      ++number;
+      const char* token = line.c_str();
+      token += std::strspn(token, " \t");
+      if (token[0] == '\0' || token[0] == '#') continue;
+      if (!f(token, number)) return false;
+    }
+    return true;
+  }
+
+  // A word as it may be shown in a message: printable, and not too long.
+  static std::string Shown(std::string_view word) {
+    std::string out;
+    for (char c : word.substr(0, 24)) out += (c > 0x20 && c < 0x7f) ? c : '?';
+    if (word.size() > 24) out += "...";
+    return out;
+  }
+
+  bool Coordinates(const char* token, int count, size_t line, std::string& error) {
+    for (int i = 0; i < count; ++i) {
+      token += std::strspn(token, " \t");
+      size_t n = std::strcspn(token, " \t\r");
+      std::string_view word(token, n);
+      token += n;
+      if (word.empty()) continue;  // a missing coordinate reads as 0
+      if (!FiniteNumber(word)) {
+        error = "line " + std::to_string(line) + ": the coordinate " + Shown(word) + " is not a finite number";
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Decimal digits with an optional sign, point and exponent, finite in
+  // single precision: the forms the reader itself understands, minus nan
+  // and inf.
+  static bool FiniteNumber(std::string_view word) {
+    if (word.find_first_not_of("0123456789+-.eE") != std::string_view::npos) return false;
+    std::string s(word);
+    char* stop = nullptr;
+    double v = std::strtod(s.c_str(), &stop);
+    return stop == s.c_str() + s.size() && std::isfinite(v) && std::isfinite(float(v));
+  }
+
+  // An index as the reader's integer prefix reads it, kept as written.
+  struct Index {
+    std::string text;  // sign and digits, "0" when there are none
+    bool negative = false;
+    unsigned long long size = 0;  // saturates far above any count
+  };
+  static Index ReadIndex(const char* p) {
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    Index ix;
+    if (*p == '+' || *p == '-') {
+      ix.negative = *p == '-';
+      if (ix.negative) ix.text = "-";
+      ++p;
+    }
+    const char* digits = p;
+    for (; *p >= '0' && *p <= '9'; ++p)
+      ix.size = ix.size > 1'000'000'000'000ULL ? ix.size : ix.size * 10 + unsigned(*p - '0');
+    if (p == digits) return Index{"0", false, 0};
+    ix.text.append(digits, p);
+    return ix;
+  }
+
+  // `what` ("vertex") index `ix` against `before` entries so far and
+  // `total` in the file.
+  static bool InRange(const Index& ix, const char* what, const char* plural, long long before, long long total,
+                      size_t line, std::string& error) {
+    std::string where = "line " + std::to_string(line) + ": a face names " + what + " " + Shown(ix.text);
+    if (ix.size == 0) {
+      error = where + ", but " + plural + " count from 1";
+      return false;
+    }
+    if (ix.negative && ix.size > static_cast<unsigned long long>(before)) {
+      error = where + " but only " + std::to_string(before) + " " + plural + " come before it";
+      return false;
+    }
+    if (!ix.negative && ix.size > static_cast<unsigned long long>(total)) {
+      error = where + " but the file has " + std::to_string(total) + " " + plural;
+      return false;
+    }
+    return true;
+  }
+
+  bool Face(const char* token, size_t line, std::string& error) {
+    auto skip = [&] { token += std::strcspn(token, "/ \t\r"); };
+    token += std::strspn(token, " \t");
+    while (*token != '\0' && *token != '\r' && *token != '\n') {
+      if (!InRange(ReadIndex(token), "vertex", "vertices", vertices_, totalVertices_, line, error)) return false;
+      skip();
+      if (*token == '/') {
+        ++token;
+        if (*token == '/') {  // v//n: normals are not used
+          ++token;
+          skip();
+        } else {
+          if (!InRange(ReadIndex(token), "texture coordinate", "texture coordinates", uvs_, totalUvs_, line, error))
+            return false;
+          skip();
+          if (*token == '/') {
+            ++token;
+            skip();
+          }
+        }
+      }
+      token += std::strspn(token, " \t\r");
+    }
+    return true;
+  }
+
+  std::string_view text_;
+  long long totalVertices_ = 0, totalUvs_ = 0;
+  long long vertices_ = 0, uvs_ = 0;  // defined before the current line
+};
 
 // Every corner names an existing vertex and, if any, texture coordinate.
 bool CheckIndices(const tinyobj::ObjReader& reader, std::string& error) {
@@ -75,7 +246,7 @@ void AppendIndex(std::string& out, size_t v) {
   out.append(buf, r.ptr);
 }
 
-// "PX,PY,PZ,NX,NY,NZ": six finite numbers.
+// "PX,PY,PZ,NX,NY,NZ": six numbers, finite in single precision.
 bool ParsePlane(const std::string& s, float (&out)[6]) {
   size_t at = 0;
   for (int i = 0; i < 6; ++i) {
@@ -101,6 +272,7 @@ int UsageError(const std::string& what) {
 }  // namespace
 
 bool ReadObjMesh(const std::string& text, Mesh& mesh, std::string& error) {
+  if (!ObjScan(text).Check(error)) return false;
   // The reader's triangulation looks vertices up without checking them, so
   // the faces are checked on an untriangulated read first.
   {
@@ -228,9 +400,8 @@ int RunSliceCommand(const std::vector<std::string>& args) {
   if (!haveOut || outDir.empty()) return UsageError("no --out folder given");
   float plane[6];
   if (!ParsePlane(planeText, plane)) return UsageError("--plane needs six numbers: PX,PY,PZ,NX,NY,NZ");
-  Vec3 point(plane[0], plane[1], plane[2]), normal(plane[3], plane[4], plane[5]);
-  if (!(glm::length(normal) > 1e-6f) || !std::isfinite(glm::length(normal)))
-    return UsageError("the plane's normal must not be zero");
+  const Vec3 point(plane[0], plane[1], plane[2]), normal(plane[3], plane[4], plane[5]);
+  if (normal == Vec3(0)) return UsageError("the plane's normal must not be zero");
 
   auto bytes = Files::ReadAll(input);
   if (!bytes) {
@@ -246,33 +417,53 @@ int RunSliceCommand(const std::vector<std::string>& args) {
     }
     bytes.reset();
 
-    Scene scene;
-    SceneNode& meshNode = scene.CreateNode("mesh");
-    SceneNode& planeNode = scene.CreateNode("plane");
-    planeNode.SetPosition(point);
-    planeNode.SetRotation(glm::rotation(math::kUp, glm::normalize(normal)));
-
-    MeshManipulator::DigestMesh(mesh, &meshNode);
-    auto pieces = MeshManipulator::SplitWithPlane(&planeNode);
+    // The plane is given in the mesh's own space, so it goes to the cut as
+    // it is, with no node: a node's rotation would round the normal.
+    MeshManipulator::DigestMesh(mesh, nullptr);
+    mesh.reset();
+    auto pieces = MeshManipulator::SplitWithPlane(point, normal);
     if (!pieces) return 1;  // the slicer has logged "not valid"
 
-    if (!Files::MakeDirs(outDir)) {
-      std::fprintf(stderr, "inkfist: slice: cannot make the folder %s\n", outDir.c_str());
-      return 1;
-    }
     const char* names[2] = {"positive", "negative"};
+    std::string texts[2], counts[2], paths[2];
     for (int side = 0; side < 2; ++side) {
       const Mesh& piece = *(*pieces)[side];
-      std::string counts = std::to_string(piece.positions.size()) + " vertices, " +
-                           std::to_string(piece.TriangleCount()) + " triangles";
-      std::string path = (std::filesystem::path(outDir) / (std::string(names[side]) + ".obj")).string();
-      std::string text = WriteObjMesh(piece, std::string(names[side]) + " piece of " + input + ": " + counts);
-      if (!Files::WriteAtomic(path, text)) {
-        std::fprintf(stderr, "inkfist: slice: cannot write %s\n", path.c_str());
+      for (const Vec3& v : piece.positions)
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+          std::fprintf(stderr, "inkfist: slice: %s: the cut falls outside the range of single precision\n",
+                       input.c_str());
+          return 1;
+        }
+      counts[side] = std::to_string(piece.positions.size()) + " vertices, " +
+                     std::to_string(piece.TriangleCount()) + " triangles";
+      paths[side] = (std::filesystem::path(outDir) / (std::string(names[side]) + ".obj")).string();
+      texts[side] = WriteObjMesh(piece, std::string(names[side]) + " piece of " + input + ": " + counts[side]);
+      (*pieces)[side].reset();  // both texts are held until both are written
+    }
+
+    // The folder itself may be made, but nothing above it.
+    std::error_code ec;
+    bool madeFolder = false;
+    if (!std::filesystem::is_directory(outDir, ec)) {
+      if (::mkdir(outDir.c_str(), 0777) != 0) {
+        int err = errno;
+        std::fprintf(stderr, "inkfist: slice: cannot make the folder %s: %s\n", outDir.c_str(),
+                     err == ENOENT   ? "the folder above it does not exist"
+                     : err == EEXIST ? "something that is not a folder has that name"
+                                     : std::strerror(err));
         return 1;
       }
-      std::printf("%s: %s (%s)\n", names[side], counts.c_str(), path.c_str());
+      madeFolder = true;
     }
+    const Files::Output outputs[2] = {{paths[0], texts[0]}, {paths[1], texts[1]}};
+    std::string why;
+    if (!Files::WriteOutputs(outputs, why)) {
+      if (madeFolder) ::rmdir(outDir.c_str());
+      std::fprintf(stderr, "inkfist: slice: cannot write the pieces to %s: %s\n", outDir.c_str(), why.c_str());
+      return 1;
+    }
+    for (int side = 0; side < 2; ++side)
+      std::printf("%s: %s (%s)\n", names[side], counts[side].c_str(), paths[side].c_str());
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "inkfist: slice: %s: %s\n", input.c_str(), e.what());

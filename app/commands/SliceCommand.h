@@ -11,8 +11,10 @@
 // triangulated, normals computed from the triangles, uv (0, 0) where a
 // corner names none. Material libraries are not opened. Returns false with a
 // one-line reason when the text cannot be read, names a vertex or texture
-// coordinate that does not exist, holds a coordinate that is not a finite
-// number, or has no triangle.
+// coordinate that does not exist (index 0, past the end, or before the
+// start when relative), holds a coordinate that is not a finite number
+// (nan, inf, a word, or beyond single precision), or has no triangle; the
+// reason names the line and the number as written.
 bool ReadObjMesh(const std::string& text, Mesh& mesh, std::string& error);
 
 // OBJ text of `mesh`: v, vt and vn per vertex, f with 1-based v/vt/vn

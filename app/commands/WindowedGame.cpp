@@ -179,7 +179,8 @@ bool WindowedFrame(WindowedRun& run) {
   if (run.framesLeft > 0 && --run.framesLeft == 0) {
     int w = 0, h = 0;
     auto pixels = run.renderer->ReadPixels(w, h);
-    if (PngWriter::Write(run.screenshot, w, h, pixels)) {
+    std::string why;
+    if (PngWriter::Write(run.screenshot, w, h, pixels, &why)) {
       const std::string line =
           "inkfist: wrote " + run.screenshot + " (" + std::to_string(w) + "x" + std::to_string(h) + ")\n";
       if (!StdoutLines::Write(line)) {
@@ -187,7 +188,7 @@ bool WindowedFrame(WindowedRun& run) {
         run.status = 1;
       }
     } else {
-      std::fprintf(stderr, "inkfist: could not write the screenshot %s\n", run.screenshot.c_str());
+      std::fprintf(stderr, "inkfist: could not write the screenshot %s: %s\n", run.screenshot.c_str(), why.c_str());
       run.status = 1;
     }
     return false;

@@ -1,7 +1,9 @@
 #include "core/platform/Files.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -25,6 +27,88 @@ bool Persisted(bool ok) {
   if (ok) EM_ASM({ if (Module.inkfistPersist) Module.inkfistPersist(); });
 #endif
   return ok;
+}
+
+std::string ErrorText(int err) { return std::strerror(err); }
+
+// Holds back the signals a user sends to stop a program (and a closed
+// terminal's hang-up) while files are being replaced, so that a stopped
+// tool never leaves a new file beside an old one or a temporary behind.
+// A signal that came meanwhile takes effect when this goes. Going over the
+// file size limit meanwhile is a write error like a full disk, not the end
+// of the program.
+class SignalsHeld {
+ public:
+#ifdef __EMSCRIPTEN__
+  SignalsHeld() = default;
+#else
+  SignalsHeld() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&stop, sig);
+    held_ = pthread_sigmask(SIG_BLOCK, &stop, &before_) == 0;
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ignoring_ = sigaction(SIGXFSZ, &ignore, &sizeLimit_) == 0;
+  }
+  ~SignalsHeld() {
+    if (ignoring_) sigaction(SIGXFSZ, &sizeLimit_, nullptr);
+    if (held_) pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+  struct sigaction sizeLimit_;
+  bool held_ = false, ignoring_ = false;
+#endif
+};
+
+// Writes `data` to a new file beside `path` and flushes it to disk. The
+// file is created exclusively, so nothing already under its name (a link
+// planted there included) is opened. Returns its name, or nothing with
+// `err` set, having removed whatever it wrote.
+std::optional<std::string> Stage(const std::string& path, const void* data, size_t size, int& err) {
+  static unsigned serial = 0;
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
+    tmp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial++);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    err = errno;
+    return std::nullopt;
+  }
+  const char* p = static_cast<const char*>(data);
+  size_t left = size;
+  err = 0;
+  while (left > 0 && err == 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno != EINTR) err = errno;
+      continue;
+    }
+    p += n;
+    left -= size_t(n);
+  }
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0) return tmp;
+  ::unlink(tmp.c_str());
+  return std::nullopt;
+}
+
+const char* Kind(mode_t mode) {
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "something else";
 }
 }  // namespace
 
@@ -59,26 +143,12 @@ bool Exists(const std::string& path) {
 bool WriteAtomic(const std::string& path, const void* data, size_t size) {
   fs::path target(path);
   if (target.has_parent_path() && !MakeDirs(target.parent_path().string())) return false;
-  std::string tmp = path + ".tmp." + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const char* p = static_cast<const char*>(data);
-  size_t left = size;
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= size_t(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(tmp.c_str());
+  SignalsHeld held;
+  int err = 0;
+  std::optional<std::string> tmp = Stage(path, data, size, err);
+  if (!tmp) return false;
+  bool ok = std::rename(tmp->c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(tmp->c_str());
   return Persisted(ok);
 }
 
@@ -113,6 +183,67 @@ bool IsPlainName(const std::string& name) {
   if (name.find("..") != std::string::npos) return false;
   for (unsigned char c : name)
     if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
+  return true;
+}
+
+bool CheckOutput(const std::string& path, std::string& why) {
+  fs::path target(path);
+  if (path.empty() || !target.has_filename()) {
+    why = "names a folder, not a file";
+    return false;
+  }
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISREG(st.st_mode)) return true;
+    why = std::string(Kind(st.st_mode)) + ", not a regular file: left as it is";
+    return false;
+  }
+  if (errno != ENOENT && errno != ENOTDIR) {
+    why = ErrorText(errno);
+    return false;
+  }
+  const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
+  if (::stat(dir.c_str(), &st) != 0) {
+    why = errno == ENOENT ? "the folder " + dir + " does not exist" : "the folder " + dir + ": " + ErrorText(errno);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    why = dir + " is not a folder";
+    return false;
+  }
+  return true;
+}
+
+bool WriteOutputs(std::span<const Output> outputs, std::string& why) {
+  for (const Output& o : outputs)
+    if (!CheckOutput(o.path, why)) return false;
+  SignalsHeld held;
+  std::vector<std::string> staged;
+  auto discardFrom = [&](size_t first) {
+    for (size_t i = first; i < staged.size(); ++i) ::unlink(staged[i].c_str());
+  };
+  for (const Output& o : outputs) {
+    int err = 0;
+    std::optional<std::string> tmp = Stage(o.path, o.bytes.data(), o.bytes.size(), err);
+    if (!tmp) {
+      why = "cannot write: " + ErrorText(err);
+      discardFrom(0);
+      return false;
+    }
+    staged.push_back(std::move(*tmp));
+  }
+  // Looked at again: the targets may have changed while the data was written.
+  for (const Output& o : outputs)
+    if (!CheckOutput(o.path, why)) {
+      discardFrom(0);
+      return false;
+    }
+  for (size_t i = 0; i < outputs.size(); ++i)
+    if (std::rename(staged[i].c_str(), outputs[i].path.c_str()) != 0) {
+      why = "cannot put the file in place: " + ErrorText(errno);
+      discardFrom(i);
+      return false;
+    }
   return true;
 }
 

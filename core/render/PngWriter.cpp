@@ -20,9 +20,12 @@ std::vector<uint8_t> Encode(int w, int h, const std::vector<uint8_t>& rgba) {
   return out;
 }
 
-bool Write(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba) {
+bool Write(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba, std::string* why) {
+  std::string reason = "no picture to encode";
   auto png = Encode(w, h, rgba);
-  return !png.empty() && Files::WriteAtomic(path, png.data(), png.size());
+  bool ok = !png.empty() && Files::WriteOutput(path, {reinterpret_cast<const char*>(png.data()), png.size()}, reason);
+  if (!ok && why) *why = reason;
+  return ok;
 }
 
 }  // namespace PngWriter

@@ -6,6 +6,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "app/commands/Commands.h"
 #include "app/commands/SliceCommand.h"
@@ -50,6 +54,11 @@ std::string SphereObj(int stacks, int slices) {
 
 void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // A written piece, read back as any OBJ viewer would.
@@ -158,12 +167,29 @@ TEST_F(SliceCommandTest, BadMeshesGiveOneLineAndExitOne) {
   } cases[] = {
       {"vertex out of range", "v 0 0 0\nv 1 0 0\nf 1 2 9\n", "names vertex 9"},
       {"polygon out of range", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4 77\n", "names vertex 77"},
-      {"relative index before the start", "v 0 0 0\nv 1 0 0\nf 1 2 -5\n", "names vertex"},
+      {"relative index before the start", "v 0 0 0\nv 1 0 0\nf 1 2 -5\n",
+       "line 3: a face names vertex -5 but only 2 vertices come before it"},
+      // The reader keeps the low 32 bits: 4294967297 would be vertex 1.
+      {"index past 2^32", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4294967297\n",
+       "line 4: a face names vertex 4294967297 but the file has 3 vertices"},
+      {"index past 2^31", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 2147483648 1 2\n", "names vertex 2147483648 but"},
+      {"relative index past 2^31", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 -2147483649\n",
+       "names vertex -2147483649 but only 3 vertices come before it"},
+      {"texture index past 2^32", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/4294967297 2/1 3/1\n",
+       "line 5: a face names texture coordinate 4294967297 but the file has 1 texture coordinates"},
+      {"index zero", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 0 2\n", "names vertex 0, but vertices count from 1"},
       {"texture coordinate out of range", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/2 3/1\n",
        "texture coordinate 2"},
       {"no faces", "v 0 0 0\nv 1 0 0\n", "no faces"},
       {"empty", "", "no faces"},
       {"overflowing coordinate", "v 0 0 0\nv 1e999 0 0\nv 0 1 0\nf 1 2 3\n", "not a finite number"},
+      // The reader takes words it cannot read as numbers for 0.
+      {"nan", "v 0 0 0\nv nan 0 0\nv 0 1 0\nf 1 2 3\n", "line 2: the coordinate nan is not a finite number"},
+      {"inf", "v 0 0 0\nv 1 0 0\nv 0 -inf 0\nf 1 2 3\n", "line 3: the coordinate -inf is not a finite number"},
+      {"texture nan", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 NaN\nf 1/1 2/1 3/1\n", "line 4: the coordinate NaN"},
+      {"not a number", "v 0 0 0\nv 1 zero 0\nv 0 1 0\nf 1 2 3\n", "line 2: the coordinate zero"},
+      {"lines counted at every line end", "v 0 0 0\rv 1 0 0\r\n\nv 0 1 0\nv 0 infinity 0\n", "line 5: the coordinate infinity"},
+      {"float overflow", "v 0 0 0\nv 1 0 1e39\nv 0 1 0\nf 1 2 3\n", "line 2: the coordinate 1e39"},
       {"binary junk", std::string("\x7f\x45\x4c\x46\x00\x01\xff\xfe\n\nf \x01\x02", 14), ""},
   };
   for (const Case& c : cases) {
@@ -203,6 +229,112 @@ TEST_F(SliceCommandTest, StrangeArgumentsAreRefused) {
     EXPECT_EQ(RunSliceCommand(args), 2) << all;
   }
   EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(SliceCommandTest, NormalIsKeptExactAtAnyLength) {
+  // One triangle lies in the plane x + y = 0, one crosses it. Rounded
+  // through a rotation, the normal (1, 1, 0) put the corner (-1, 1, 0) on the
+  // positive side and cut the lying triangle; it belongs wholly below.
+  WriteFile(Path("lying.obj"),
+            "v 1 -1 0\nv -1 1 0\nv 0 0 1\nv -1 -1 0\nv 1 1 0\nv -1 -1 1\nf 1 2 3\nf 4 5 6\n");
+  ProgramResult r = RunProgram("slice '" + Path("lying.obj") + "' --plane 0,0,0,1,1,0 --out '" + Path("out") + "'");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("positive: 4 vertices, 2 triangles"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("negative: 8 vertices, 4 triangles"), std::string::npos) << r.out;
+
+  // Normals too short or too long for single precision to measure cut as
+  // their unit vectors do, to the byte.
+  WriteFile(Path("cube.obj"), kQuadCube);
+  struct Case {
+    const char *plane, *same;
+  } cases[] = {{"0,0.1,0,0,1e-7,0", "0,0.1,0,0,1,0"}, {"0,0.1,0,3e38,3e38,3e38", "0,0.1,0,1,1,1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plane);
+    ASSERT_EQ(RunSliceCommand({"slice", Path("cube.obj"), "--plane", c.plane, "--out", Path("odd")}), 0);
+    ASSERT_EQ(RunSliceCommand({"slice", Path("cube.obj"), "--plane", c.same, "--out", Path("unit")}), 0);
+    for (const char* piece : {"/positive.obj", "/negative.obj"})
+      EXPECT_EQ(ReadText(Path("odd") + piece), ReadText(Path("unit") + piece)) << piece;
+  }
+}
+
+TEST_F(SliceCommandTest, MeshNearTheFloatLimitWritesOnlyFiniteNumbers) {
+  std::string huge = kQuadCube;
+  for (size_t at; (at = huge.find("0.5")) != std::string::npos;) huge.replace(at, 3, "3e38");
+  WriteFile(Path("huge.obj"), huge);
+  ASSERT_EQ(RunSliceCommand({"slice", Path("huge.obj"), "--plane", "1e38,1e38,0,1,1,1", "--out", Path("out")}), 0);
+  for (const char* piece : {"/positive.obj", "/negative.obj"}) {
+    std::string text = ReadText(Path("out") + piece);
+    EXPECT_EQ(text.find("inf"), std::string::npos) << piece;
+    EXPECT_EQ(text.find("nan"), std::string::npos) << piece;
+    EXPECT_EQ(ReadBack(Path("out") + piece).triangles, 18u);
+  }
+}
+
+TEST_F(SliceCommandTest, PiecesReplaceOnlyRegularFilesAndNoFoldersAboveTheOutput) {
+  WriteFile(Path("cube.obj"), kQuadCube);
+  const std::vector<std::string> cut = {"slice", Path("cube.obj"), "--plane", "0,0,0,0,1,0", "--out"};
+  auto slice = [&](const std::string& out) {
+    std::vector<std::string> args = cut;
+    args.push_back(out);
+    testing::internal::CaptureStderr();
+    int status = RunSliceCommand(args);
+    return std::make_pair(status, testing::internal::GetCapturedStderr());
+  };
+  // A folder whose parent is missing is not made, nor is its parent.
+  auto [status, err] = slice(Path("missing/out"));
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find("cannot make the folder " + Path("missing/out") + ": the folder above it does not exist"),
+            std::string::npos)
+      << err;
+  EXPECT_FALSE(fs::exists(Path("missing")));
+  WriteFile(Path("file"), "x");
+  EXPECT_EQ(slice(Path("file")).first, 1);
+
+  // An old positive piece stays beside a negative one that is a link or a pipe.
+  fs::create_directory(Path("out"));
+  WriteFile(Path("out/positive.obj"), "old");
+  WriteFile(Path("elsewhere.obj"), "theirs");
+  fs::create_symlink(Path("elsewhere.obj"), Path("out/negative.obj"));
+  std::tie(status, err) = slice(Path("out"));
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find("a symbolic link, not a regular file"), std::string::npos) << err;
+  fs::remove(Path("out/negative.obj"));
+  ASSERT_EQ(mkfifo(Path("out/negative.obj").c_str(), 0644), 0);
+  std::tie(status, err) = slice(Path("out"));
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find("a pipe, not a regular file"), std::string::npos) << err;
+  EXPECT_EQ(ReadText(Path("out/positive.obj")), "old");
+  EXPECT_EQ(ReadText(Path("elsewhere.obj")), "theirs");
+  EXPECT_EQ(std::distance(fs::directory_iterator(Path("out")), fs::directory_iterator()), 2);
+}
+
+TEST_F(SliceCommandTest, FullDiskKeepsBothOldPiecesAndLeavesNoTemporary) {
+  // Cut near the top, the positive piece is small and the negative large;
+  // the disk has room for the first only.
+  WriteFile(Path("sphere.obj"), SphereObj(20, 32));
+  const std::vector<std::string> args = {"slice", Path("sphere.obj"), "--plane", "0,0.8,0,0,1,0", "--out", Path("new")};
+  ASSERT_EQ(RunSliceCommand(args), 0);
+  const size_t small = fs::file_size(Path("new/positive.obj")), large = fs::file_size(Path("new/negative.obj"));
+  ASSERT_LT(small * 2, large);
+  WriteFile(Path("new/positive.obj"), "old positive");
+  WriteFile(Path("new/negative.obj"), "old negative");
+  int status;
+  testing::internal::CaptureStderr();
+  {
+    rlimit before, full;
+    getrlimit(RLIMIT_FSIZE, &before);
+    full = before;
+    full.rlim_cur = (small + large) / 2;
+    setrlimit(RLIMIT_FSIZE, &full);
+    status = RunSliceCommand(args);
+    setrlimit(RLIMIT_FSIZE, &before);
+  }
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find("cannot write the pieces to " + Path("new")), std::string::npos) << err;
+  EXPECT_EQ(ReadText(Path("new/positive.obj")), "old positive");
+  EXPECT_EQ(ReadText(Path("new/negative.obj")), "old negative");
+  EXPECT_EQ(std::distance(fs::directory_iterator(Path("new")), fs::directory_iterator()), 2);
 }
 
 TEST_F(SliceCommandTest, MeshWithoutTextureCoordinatesStillCuts) {

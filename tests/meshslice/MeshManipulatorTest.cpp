@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <stdexcept>
 
 #include "core/platform/Log.h"
@@ -380,6 +381,81 @@ TEST_F(MeshManipulatorTest, PlaneIsBroughtIntoTheMeshSpaceWithoutScalingTheNorma
   for (size_t t = cut.TriangleCount(); t-- > 0 && cut.indices[3 * t] == 0; ++caps)
     for (int k = 1; k < 3; ++k) EXPECT_NEAR(glm::dot(cut.positions[cut.indices[3 * t + k]] - p, n), 0, 1e-5f);
   EXPECT_GE(caps, 4u);
+}
+
+TEST_F(MeshManipulatorTest, PlaneGivenDirectlyKeepsItsExactNormal) {
+  // A triangle lying in the plane x + y = 0 beside one that crosses it. With
+  // the normal (1, 1, 0) kept exact, its corners are exactly on the plane and
+  // it goes whole to the negative piece; a normal rounded through a rotation
+  // would put (-1, 1, 0) on the positive side and cut it.
+  auto mesh = Triangle({1, -1, 0}, {-1, 1, 0}, {0, 0, 1});
+  mesh->positions.insert(mesh->positions.end(), {{-1, -1, 0}, {1, 1, 0}, {-1, -1, 1}});
+  mesh->uv.insert(mesh->uv.end(), {{0, 0}, {0, 0}, {0, 0}});
+  mesh->indices.insert(mesh->indices.end(), {3, 4, 5});
+  MeshManipulator::DigestMesh(mesh, nullptr);
+  auto pieces = MeshManipulator::SplitWithPlane(Vec3(0), Vec3(1, 1, 0));
+  ASSERT_TRUE(pieces);
+  EXPECT_EQ((*pieces)[0]->positions.size(), 4u);  // centre and the crossing triangle's lone corner and cuts
+  const Mesh& below = *(*pieces)[1];
+  ASSERT_EQ(below.positions.size(), 8u);
+  EXPECT_EQ(below.positions[1], Vec3(1, -1, 0));
+  EXPECT_EQ(below.positions[2], Vec3(-1, 1, 0));
+  EXPECT_EQ(below.uv[2], Vec2(11, 21));  // copied whole, with its coordinates
+
+  // Normals of any finite length cut as their unit vector does.
+  MeshManipulator::DigestMesh(Cube(), nullptr);
+  struct Case {
+    Vec3 normal, unit;
+  } cases[] = {{{1e-7f, 0, 0}, {1, 0, 0}}, {Vec3(3e38f), Vec3(1)}, {{0, -1e-30f, 0}, {0, -1, 0}}};
+  const Vec3 point(0.1f, 0.2f, 0.05f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.normal.x + c.normal.y);
+    auto got = MeshManipulator::SplitWithPlane(point, c.normal);
+    auto want = MeshManipulator::SplitWithPlane(point, c.unit);
+    ASSERT_TRUE(got && want);
+    for (int side = 0; side < 2; ++side) {
+      EXPECT_EQ((*got)[side]->positions, (*want)[side]->positions);
+      EXPECT_EQ((*got)[side]->indices, (*want)[side]->indices);
+    }
+  }
+  // A zero normal cuts nothing.
+  log.Clear();
+  EXPECT_FALSE(MeshManipulator::SplitWithPlane(point, Vec3(0)));
+  EXPECT_EQ(log.Count("not valid"), 1);
+}
+
+TEST_F(MeshManipulatorTest, MeshNearTheFloatLimitCutsIntoFinitePiecesOnThePlane) {
+  // Corners at +-3e38: edges, distances and the sum of the cut points all
+  // overflow single precision, though every true value fits.
+  MeshPtr cube = Cube();
+  for (Vec3& p : cube->positions) p = (p * 2.0f) * 3e38f;
+  MeshManipulator::DigestMesh(cube, &meshNode);
+  struct Case {
+    Vec3 point, normal;
+  } cases[] = {
+      {{0, 0, 0}, {0, 1, 0}},
+      {{1e38f, 1e38f, 0}, {1, 1, 1}},
+      {{-2e38f, 0, 0}, {1, 0.5f, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.normal.y);
+    auto pieces = MeshManipulator::SplitWithPlane(c.point, c.normal);
+    ASSERT_TRUE(pieces);
+    const glm::dvec3 n = glm::normalize(glm::dvec3(c.normal));
+    for (const MeshPtr& piece : *pieces) {
+      for (const Vec3& p : piece->positions) ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+      // Cap triangles (the last ones, fanned from vertex 0) lie in the plane.
+      for (size_t t = piece->TriangleCount(); t-- > 0 && piece->indices[3 * t] == 0;)
+        for (int k = 0; k < 3; ++k)
+          EXPECT_NEAR(glm::dot(glm::dvec3(piece->positions[piece->indices[3 * t + k]]) - glm::dvec3(c.point), n), 0,
+                      1e32);
+    }
+  }
+  // Through the middle, as the small cube is cut: the centre is the cube's.
+  auto pieces = MeshManipulator::SplitWithPlane(Vec3(0), Vec3(0, 1, 0));
+  ASSERT_TRUE(pieces);
+  EXPECT_EQ((*pieces)[0]->positions.size(), 35u);
+  EXPECT_EQ((*pieces)[0]->positions[0], Vec3(0));
 }
 
 TEST_F(MeshManipulatorTest, SplitRaisesForMissingObjectsAndMissingUvs) {

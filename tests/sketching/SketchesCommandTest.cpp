@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
@@ -42,6 +44,8 @@ ToolRun Sketches(std::vector<std::string> args) {
   std::string err = testing::internal::GetCapturedStderr();
   return {status, out, err};
 }
+
+void Put(const std::string& path, const std::string& text) { ASSERT_TRUE(Files::WriteAtomic(path, text)); }
 
 std::string Text(const std::string& path) {
   auto b = Files::ReadAll(path);
@@ -188,6 +192,39 @@ TEST_F(SketchesCommand, WrongUsageGivesUsageAndStatusTwo) {
     EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args[0]);
     EXPECT_NE(r.err.find("usage: inkfist"), std::string::npos);
   }
+}
+
+TEST_F(SketchesCommand, PackAndShowWriteOnlyRegularFilesInFoldersThatExist) {
+  Put(dir + "/kept", "kept");
+  fs::create_symlink(dir + "/kept", dir + "/link");
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0644), 0);
+  fs::create_directory(dir + "/folder");
+  struct Case {
+    const char* target;
+    const char* says;
+  } cases[] = {
+      {"link", "a symbolic link, not a regular file"},
+      {"fifo", "a pipe, not a regular file"},
+      {"folder", "a folder, not a regular file"},
+      {"missing/deeper/out", "does not exist"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = dir + "/" + c.target;
+    for (std::vector<std::string> args : {std::vector<std::string>{"pack", kData + "two_sketches.json", out},
+                                          std::vector<std::string>{"show", kData + "two_sketches.bytes", "--out", out}}) {
+      SCOPED_TRACE(args[0] + " " + c.target);
+      ToolRun r = Sketches(args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err.rfind("inkfist: sketches: " + out + ": ", 0), 0u) << r.err;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+  }
+  EXPECT_TRUE(fs::is_symlink(dir + "/link"));
+  EXPECT_EQ(Text(dir + "/kept"), "kept");
+  EXPECT_TRUE(fs::is_fifo(dir + "/fifo"));
+  EXPECT_TRUE(fs::is_empty(dir + "/folder"));
+  EXPECT_FALSE(fs::exists(dir + "/missing"));
 }
 
 TEST_F(SketchesCommand, ShowDrawsEverySketchInItsOwnNumberedCell) {
