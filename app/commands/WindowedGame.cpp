@@ -14,6 +14,7 @@
 #include "app/commands/GameSetup.h"
 #include "app/commands/StdoutLines.h"
 #include "core/engine/Engine.h"
+#include "core/platform/Files.h"
 #include "core/platform/Log.h"
 #include "core/render/GLRenderer.h"
 #include "core/render/PngWriter.h"
@@ -242,6 +243,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* inkfist_text_of(const char* nodeName
 #endif
 
 int RunWindowed(const Options& o) {
+  // A screenshot that could never be written is refused before any frame
+  // is played for it.
+  std::string refused;
+  if (!o.screenshot.empty() && !Files::CheckOutput(o.screenshot, refused)) {
+    std::fprintf(stderr, "inkfist: could not write the screenshot %s: %s\n", o.screenshot.c_str(), refused.c_str());
+    return 1;
+  }
   auto run = std::make_unique<WindowedRun>();
   run->engine = MakeEngine(o, /*headless=*/false);
   if (!run->engine) return 1;

@@ -125,4 +125,15 @@ TEST_F(Screenshot, WithoutADisplayTheGameSaysHowToRunHeadless) {
   EXPECT_EQ(h.status, 0) << h.out;
 }
 
+TEST_F(Screenshot, AnUnwritablePictureIsRefusedBeforeAWindowOpens) {
+  // No display at all: the refusal must come before the window is asked for.
+  for (std::string target : {dir + "/missing/shot.png", dir, std::string("/dev/null")}) {
+    ProgramResult r = RunShell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + Program() +
+                               " --scene render-test --screenshot " + ShellQuote(target) + " --data-dir " + dir);
+    EXPECT_EQ(r.status, 1) << target << ": " << r.out;
+    EXPECT_NE(r.out.find("could not write the screenshot"), std::string::npos) << target << ": " << r.out;
+    EXPECT_EQ(r.out.find("no display"), std::string::npos) << target << ": " << r.out;
+  }
+}
+
 }  // namespace
