@@ -1,9 +1,5 @@
 #include "core/nrbf/NrbfReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +7,7 @@
 
 #include "core/math/BitCast.h"
 #include "core/nrbf/NrbfRecords.h"
+#include "core/platform/Files.h"
 
 namespace {
 
@@ -520,39 +517,8 @@ NrbfReadResult NrbfReader::Read(std::span<const uint8_t> bytes, size_t valueBudg
 }
 
 std::optional<std::vector<uint8_t>> NrbfReader::LoadFile(const std::string& path, std::string& error) {
-  // Opened without waiting, so that a pipe or a device is refused rather
-  // than waited on.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    error = std::string("cannot read the file: ") + std::strerror(errno);
-    return std::nullopt;
-  }
   std::string why;
-  std::optional<std::vector<uint8_t>> bytes;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    why = "cannot read the file: not a regular file";
-  } else if (uint64_t(st.st_size) > kMaxStreamBytes) {
-    why = "file of " + std::to_string(uint64_t(st.st_size)) + " bytes is " + TooLarge();
-  } else {
-    // One byte more than the size asks for, to notice a file that grew.
-    std::vector<uint8_t> b(size_t(st.st_size) + 1);
-    size_t n = 0;
-    for (;;) {
-      ssize_t got = ::read(fd, b.data() + n, b.size() - n);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0 || (n += size_t(got)) == b.size()) {
-        if (got < 0) why = std::string("cannot read the file: ") + std::strerror(errno);
-        break;
-      }
-    }
-    if (why.empty() && n != size_t(st.st_size)) why = "cannot read the file: it changed while being read";
-    if (why.empty()) {
-      b.pop_back();
-      bytes = std::move(b);
-    }
-  }
-  ::close(fd);
-  if (!bytes) error = std::move(why);
+  std::optional<std::vector<uint8_t>> bytes = Files::ReadAll(path, kMaxStreamBytes, &why);
+  if (!bytes) error = why.starts_with("too large") ? "file " + why + ", " + TooLarge() : "cannot read the file: " + why;
   return bytes;
 }

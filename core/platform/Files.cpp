@@ -114,18 +114,38 @@ const char* Kind(mode_t mode) {
 
 namespace Files {
 
-std::optional<std::vector<uint8_t>> ReadAll(const std::string& path) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  if (size < 0) return std::nullopt;
-  in.seekg(0, std::ios::beg);
-  std::vector<uint8_t> data(static_cast<size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size)) return std::nullopt;
-  return data;
+std::optional<std::vector<uint8_t>> ReadAll(const std::string& path, size_t maxBytes, std::string* why) {
+  std::string reason;
+  std::optional<std::vector<uint8_t>> bytes;
+  // Opened without waiting, so that a pipe or a device is refused rather
+  // than waited on; the size comes from the open file, not the name.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st {};
+  if (fd < 0) {
+    reason = std::strerror(errno);
+  } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    reason = "not a regular file";
+  } else if (uint64_t(st.st_size) > maxBytes) {
+    reason = "too large: " + std::to_string(uint64_t(st.st_size)) + " bytes";
+  } else {
+    // One byte more than the size asks for, to notice a file that grew.
+    std::vector<uint8_t> b(size_t(st.st_size) + 1);
+    size_t n = 0;
+    for (;;) {
+      ssize_t got = ::read(fd, b.data() + n, b.size() - n);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) reason = std::strerror(errno);
+      if (got <= 0 || (n += size_t(got)) == b.size()) break;
+    }
+    if (reason.empty() && n != size_t(st.st_size)) reason = "it changed while being read";
+    if (reason.empty()) {
+      b.pop_back();
+      bytes = std::move(b);
+    }
+  }
+  if (fd >= 0) ::close(fd);
+  if (!bytes && why) *why = reason;
+  return bytes;
 }
 
 bool MakeDirs(const std::string& dir) {

@@ -12,8 +12,13 @@
 #include <vector>
 
 namespace Files {
-// The whole file, or nothing when it cannot be read.
-std::optional<std::vector<uint8_t>> ReadAll(const std::string& path);
+// The whole file, or nothing when it cannot be read. Only a regular file is
+// read: a pipe or a device is refused, never waited on. A file larger than
+// `maxBytes` is refused from its size, before any of it is read. `why`, when
+// given, is set to the reason on failure ("too large: N bytes" for a file
+// over the limit).
+std::optional<std::vector<uint8_t>> ReadAll(const std::string& path, size_t maxBytes = SIZE_MAX,
+                                            std::string* why = nullptr);
 // Writes to `path` through a temporary file in the same folder, flushed and
 // renamed over the target, so a crash leaves either the old file or the new
 // one. Creates missing folders: meant for the game's own data folder.

@@ -62,8 +62,16 @@ std::optional<std::vector<uint8_t>> Platform::LoadResource(const std::string& na
     Log::Warning("Resource name refused: " + name);
     return std::nullopt;
   }
-  if (auto b = Files::ReadAll(assetsDir_ + "/" + name + ".bytes")) return b;
-  return Files::ReadAll(assetsDir_ + "/" + name);
+  // The first of the two names that is there is the resource: one that is
+  // there but cannot be read (too large, not a file) is not passed over.
+  for (const std::string& path : {assetsDir_ + "/" + name + ".bytes", assetsDir_ + "/" + name}) {
+    if (!Files::Exists(path)) continue;
+    std::string why;
+    if (auto b = Files::ReadAll(path, kMaxResourceBytes, &why)) return b;
+    Log::Warning("Resource " + name + " cannot be read (" + why + ")");
+    return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 bool Platform::OpenURL(const std::string& url) {

@@ -38,8 +38,13 @@ class Platform {
   bool InEditor() const { return editor_; }
   static const char* Version();
 
+  // The largest resource read; a larger file is refused from its size,
+  // before any of it is read.
+  static constexpr size_t kMaxResourceBytes = size_t(1) << 30;
   // Raw bytes of a packaged resource: "<assets>/<name>.bytes" or
-  // "<assets>/<name>". Names that are not plain file names are refused.
+  // "<assets>/<name>", the first that is there. Names that are not plain
+  // file names are refused; a resource that is there but cannot be read
+  // (too large, not a regular file) gives one warning and none.
   std::optional<std::vector<uint8_t>> LoadResource(const std::string& name) const;
 
   // Opens a link in the user's browser. The window layer installs the

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
 #include <string_view>
 #include <system_error>
 
@@ -84,13 +83,11 @@ void Preferences::Load() {
   if (loaded_) return;
   loaded_ = true;
   if (path_.empty() || !Files::Exists(path_)) return;
-  std::error_code ec;
-  const uintmax_t size = std::filesystem::file_size(path_, ec);
-  std::optional<std::vector<uint8_t>> bytes;
-  if (!ec && size <= kMaxFileBytes) bytes = Files::ReadAll(path_);
+  std::string why;
+  std::optional<std::vector<uint8_t>> bytes = Files::ReadAll(path_, kMaxFileBytes, &why);
   if (!bytes) {
     backupPending_ = true;
-    Log::Warning("Preferences file " + path_ + (!ec && size > kMaxFileBytes ? " is too large" : " cannot be read") +
+    Log::Warning("Preferences file " + path_ + (why.starts_with("too large") ? " is too large" : " cannot be read") +
                  "; starting with no saved values (the file will be moved to " + BackupPath() + " at the next save)");
     return;
   }

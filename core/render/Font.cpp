@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -284,14 +283,12 @@ std::shared_ptr<Font> Font::FromTrueType(const std::vector<uint8_t>& data) {
 std::shared_ptr<Font> Font::FromFile(const std::string& path) {
   std::string error;
   std::shared_ptr<Font> font;
-  std::error_code ec;
-  auto size = std::filesystem::file_size(path, ec);
-  if (!ec && size > kMaxFileBytes) {
-    error = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
-  } else if (auto data = Files::ReadAll(path)) {
+  std::string why;
+  if (auto data = Files::ReadAll(path, kMaxFileBytes, &why)) {
     font = Load(*data, error);
   } else {
-    error = "it cannot be read";
+    error = why.starts_with("too large") ? "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB"
+                                         : "it cannot be read: " + why;
   }
   if (font) return font;
   Log::Warning("Font " + path + " is unusable (" + error + "): " + kFallbackNote);

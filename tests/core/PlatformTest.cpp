@@ -9,6 +9,7 @@
 #include "core/input/Input.h"
 #include "core/platform/Files.h"
 #include "core/platform/Log.h"
+#include "core/platform/Platform.h"
 #include "core/platform/Preferences.h"
 #include "core/platform/Random.h"
 #include "support/TestEngine.h"
@@ -222,6 +223,44 @@ TEST(InputSampling, TouchesHavePhasesAndDriveThePointer) {
   in.Sample();
   EXPECT_FALSE(in.GetMouseButton(0));
   EXPECT_EQ(in.PointerPosition(), Vec2(15, 20));
+}
+
+TEST(Platform, ResourcesAreReadWithinTheirLimitOrRefusedWithOneWarning) {
+  std::string dir = MakeTempDir("assets");
+  std::ofstream(dir + "/small.bytes", std::ios::binary) << "abc";
+  std::filesystem::resize_file((std::ofstream(dir + "/huge.bytes"), dir + "/huge.bytes"),
+                               Platform::kMaxResourceBytes + 1);  // sparse: refused from its size alone
+  std::filesystem::create_directory(dir + "/folder.bytes");
+  std::ofstream(dir + "/folder", std::ios::binary) << "not this one";
+  PlatformConfig c;
+  c.dataDir = dir + "/data";
+  c.assetsDir = dir;
+  c.volatilePreferences = true;
+  Platform platform(c);
+  struct Case {
+    const char* name;
+    const char* bytes;  // nullptr: none
+    const char* warning;
+  } cases[] = {
+      {"small", "abc", nullptr},
+      {"huge", nullptr, "too large: 1073741825 bytes"},
+      {"folder", nullptr, "not a regular file"},
+      {"missing", nullptr, nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Log::Capture log;
+    auto b = platform.LoadResource(k.name);
+    EXPECT_EQ(b.has_value(), k.bytes != nullptr);
+    if (b && k.bytes) {
+      EXPECT_EQ(std::string(b->begin(), b->end()), k.bytes);
+    }
+    EXPECT_EQ(log.Warnings(), k.warning ? 1 : 0);
+    if (k.warning) {
+      EXPECT_TRUE(log.Contains(k.warning));
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

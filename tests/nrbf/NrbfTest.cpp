@@ -206,7 +206,7 @@ TEST(Nrbf, LoadFileRefusesOversizedFilesUnread) {
   std::filesystem::resize_file((std::ofstream(huge), huge), NrbfReader::kMaxStreamBytes + 1);  // sparse
   std::string why;
   EXPECT_FALSE(NrbfReader::LoadFile(huge, why));
-  EXPECT_EQ(why, "file of 1073741825 bytes is more than the 1 GiB a sketch library may have");
+  EXPECT_EQ(why, "file too large: 1073741825 bytes, more than the 1 GiB a sketch library may have");
   // Neither read nor waited on: a folder, a pipe with no writer, nothing.
   ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
   for (const std::string& path : {dir, dir + "/pipe", dir + "/missing"}) {

@@ -133,7 +133,7 @@ TEST_F(SketchesCommand, DumpWritesSharedLibrariesWithinTheBudgetAndRefusesBlowUp
     const char* says;
   } cases[] = {
       {"blowup.bytes", "past its value budget"},
-      {"huge.bytes", "huge.bytes: file of 1073741825 bytes is more than the 1 GiB"},
+      {"huge.bytes", "huge.bytes: file too large: 1073741825 bytes, more than the 1 GiB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
