@@ -108,21 +108,24 @@
           cursor.continue();
           return;
         }
-        // Every file needs its folders: a missing one is stored anew, and a
-        // file under another file can never be read back.
+        // Every file needs its folders: a missing (or dropped) one is stored
+        // anew, and anything under a file can never be read back.
         Object.keys(kept).sort().forEach(function (path) {
-          for (var up = PATH.dirname(path); up !== kRoot; up = PATH.dirname(up)) {
-            if (kept[up] === true) return;
+          var missing = [];
+          for (var up = PATH.dirname(path); up !== kRoot && kept[up] !== true; up = PATH.dirname(up)) {
             if (kept[up] === false) {
               notes.push(shown(path) + ' (inside the file ' + shown(up) + '; dropped)');
               delete kept[path];
               store.delete(path);
               return;
             }
-            kept[up] = true;
-            notes.push(shown(up) + ' (folder missing; stored anew)');
-            store.put({ timestamp: new Date(), mode: kFolderMode }, up);
+            missing.push(up);
           }
+          missing.forEach(function (folder) {
+            kept[folder] = true;
+            notes.push(shown(folder) + ' (folder missing; stored anew)');
+            store.put({ timestamp: new Date(), mode: kFolderMode }, folder);
+          });
         });
       };
     });

@@ -2,8 +2,9 @@
 // Plays the browser build of the game in headless Chromium and checks what a
 // person on a phone would see: the arena and its heads-up display drawn, a
 // finger's stroke on the sketch panel becoming a sketch, the bot playing in
-// the page, progress kept across a reload, and the fallbacks for a browser
-// without WebGL 2 or without storage.
+// the page, progress kept across a reload, the fallbacks for a browser
+// without WebGL 2 or without storage, damaged records in the page's store,
+// and page addresses the game cannot start with.
 //
 //   node tests/web/webtest.cjs [--dir build-web] [--chromium PATH] [--only NAME]
 //
@@ -342,8 +343,9 @@ check('progress kept across a reload; a damaged store starts over', async () => 
 // Damaged records in the page's store, each written straight into IndexedDB
 // beside a sound preference file (level=4, shown as LEVEL 5). `record` is
 // built in the page: text(s) gives a file's bytes. A record whose file can
-// still be read keeps its progress; any other is dropped. Either way the
-// page warns, the game starts, and the next save reaches the store.
+// still be read is `kept` (its file is in the data folder after loading);
+// any other is dropped. Either way the page warns, the game starts, and
+// the next save reaches the store.
 const kPrefs = 'inkfist-prefs 1\nlevel=4\nend\n';
 const kDamagedRecords = [
   { name: 'a timestamp that is a number', key: '/data/prefs.txt', kept: true,
@@ -361,12 +363,14 @@ const kDamagedRecords = [
     record: '({ timestamp: new Date(), mode: 0o100666, contents: new Float32Array(8) })' },
   { name: 'no mode and no contents', key: '/data/prefs.txt', kept: false,
     record: '({ timestamp: new Date() })' },
-  { name: 'a path outside the data folder', key: '/data/../assets/planted.txt', kept: true,
+  { name: 'a path outside the data folder', key: '/data/../assets/planted.txt', kept: false,
     record: '({ timestamp: new Date(), mode: 0o100666, contents: text("x") })' },
-  { name: 'a key that is not a path', key: 42, kept: true,
+  { name: 'a key that is not a path', key: 42, kept: false,
     record: '({ timestamp: new Date(), mode: 0o100666, contents: text("x") })' },
   { name: 'a file in a folder that is not stored', key: '/data/sketches/mine.json', kept: true,
     record: '({ timestamp: new Date(), mode: 0o100666, contents: text("[]") })' },
+  { name: 'a file inside a file', key: '/data/prefs.txt/inner', kept: false,
+    record: '({ timestamp: new Date(), mode: 0o100666, contents: text("x") })' },
 ];
 
 // Writes one record into the page's store, as another program might.
@@ -442,7 +446,8 @@ check('damaged stored records are replaced with a warning, and saving goes on', 
       const intact = row.key !== '/data/prefs.txt' || row.kept;
       const level = await textOf(b.page, 'Level');
       if (level !== (intact ? 'LEVEL 5' : 'LEVEL 1')) throw new Error('the level reads ' + level);
-      if (await b.page.evaluate(() => FS.analyzePath('/assets/planted.txt').exists)) throw new Error('a record wrote outside the data folder');
+      if (typeof row.key === 'string' && (await b.page.evaluate((k) => FS.analyzePath(k).exists, row.key)) !== row.kept)
+        throw new Error(row.kept ? 'its file was not read back' : 'its file was read back');
       if (!(await b.page.evaluate(() => Module.inkfistStorageEnabled()))) throw new Error('storage was turned off');
       // The next save reaches the store, and only sound records are left.
       const next = kPrefs.replace('level=4', 'level=6');
@@ -452,9 +457,6 @@ check('damaged stored records are replaced with a warning, and saving goes on', 
       if (!prefs || prefs.text !== next) throw new Error('the next save did not reach the store: ' + JSON.stringify(records));
       const unsound = records.filter((r) => !r.date || typeof r.key !== 'string' || !r.key.startsWith('/data/') || r.key.includes('..'));
       if (unsound.length) throw new Error('unsound records left: ' + JSON.stringify(unsound));
-      if (row.kept && row.key === '/data/sketches/mine.json' &&
-          (await b.page.evaluate(() => FS.readFile('/data/sketches/mine.json', { encoding: 'utf8' }))) !== '[]')
-        throw new Error('the file in the unstored folder was not read back');
       from = b.log.length;
       await b.page.reload();
       await b.waitLine(/^First frame drawn/, 30000, from);
