@@ -2,8 +2,9 @@
 // Plays the browser build of the game in headless Chromium and checks what a
 // person on a phone would see: the arena and its heads-up display drawn, a
 // finger's stroke on the sketch panel becoming a sketch, the bot playing in
-// the page, progress kept across a reload, and the fallbacks for a browser
-// without WebGL 2 or without storage.
+// the page, progress kept across a reload, the fallbacks for a browser
+// without WebGL 2 or without storage, damaged records in the page's store,
+// and page addresses the game cannot start with.
 //
 //   node tests/web/webtest.cjs [--dir build-web] [--chromium PATH] [--only NAME]
 //
@@ -337,6 +338,198 @@ check('progress kept across a reload; a damaged store starts over', async () => 
   await b.waitLine(/^First frame drawn/, 30000, from);
   expect((await textOf(b.page, 'Level')) === 'LEVEL 1', 'a damaged store did not start over at level 1');
   await b.context.close();
+});
+
+// Damaged records in the page's store, each written straight into IndexedDB
+// beside a sound preference file (level=4, shown as LEVEL 5). `record` is
+// built in the page: text(s) gives a file's bytes. A record whose file can
+// still be read is `kept` (its file is in the data folder after loading);
+// any other is dropped. Either way the page warns, the game starts, and
+// the next save reaches the store.
+const kPrefs = 'inkfist-prefs 1\nlevel=4\nend\n';
+const kDamagedRecords = [
+  { name: 'a timestamp that is a number', key: '/data/prefs.txt', kept: true,
+    record: '({ timestamp: 1700000000000, mode: 0o100666, contents: text(PREFS) })' },
+  { name: 'a timestamp that is a string', key: '/data/prefs.txt', kept: true,
+    record: '({ timestamp: "2024-01-01", mode: 0o100666, contents: text(PREFS) })' },
+  { name: 'an invalid date', key: '/data/prefs.txt', kept: true,
+    record: '({ timestamp: new Date(NaN), mode: 0o100666, contents: text(PREFS) })' },
+  { name: 'a file nobody may read or write', key: '/data/prefs.txt', kept: true,
+    record: '({ timestamp: new Date(), mode: 0o100000, contents: text(PREFS) })' },
+  { name: 'a record that is a string', key: '/data/prefs.txt', kept: false, record: '"level=9"' },
+  { name: 'contents that are not bytes', key: '/data/prefs.txt', kept: false,
+    record: '({ timestamp: new Date(), mode: 0o100666, contents: [1, 2, 3] })' },
+  { name: 'contents in wider numbers than bytes', key: '/data/prefs.txt', kept: false,
+    record: '({ timestamp: new Date(), mode: 0o100666, contents: new Float32Array(8) })' },
+  { name: 'no mode and no contents', key: '/data/prefs.txt', kept: false,
+    record: '({ timestamp: new Date() })' },
+  { name: 'a path outside the data folder', key: '/data/../assets/planted.txt', kept: false,
+    record: '({ timestamp: new Date(), mode: 0o100666, contents: text("x") })' },
+  { name: 'a key that is not a path', key: 42, kept: false,
+    record: '({ timestamp: new Date(), mode: 0o100666, contents: text("x") })' },
+  { name: 'a file in a folder that is not stored', key: '/data/sketches/mine.json', kept: true,
+    record: '({ timestamp: new Date(), mode: 0o100666, contents: text("[]") })' },
+  { name: 'a file inside a file', key: '/data/prefs.txt/inner', kept: false,
+    record: '({ timestamp: new Date(), mode: 0o100666, contents: text("x") })' },
+];
+
+// Writes one record into the page's store, as another program might.
+function putRecord(page, key, record) {
+  return page.evaluate(async ({ key, record, prefs }) => {
+    const text = (s) => new TextEncoder().encode(s);
+    const value = new Function('text', 'PREFS', 'return ' + record)(text, prefs);
+    const db = await new Promise((resolve, reject) => {
+      const r = indexedDB.open('/data');
+      r.onsuccess = () => resolve(r.result);
+      r.onerror = () => reject(r.error);
+    });
+    await new Promise((resolve, reject) => {
+      const tx = db.transaction('FILE_DATA', 'readwrite');
+      tx.objectStore('FILE_DATA').put(value, key);
+      tx.oncomplete = resolve;
+      tx.onerror = () => reject(tx.error);
+    });
+    db.close();
+  }, { key, record, prefs: kPrefs });
+}
+
+// Every record in the page's store, as { key, date, mode, text }.
+function storedRecords(page) {
+  return page.evaluate(async () => {
+    const db = await new Promise((resolve, reject) => {
+      const r = indexedDB.open('/data');
+      r.onsuccess = () => resolve(r.result);
+      r.onerror = () => reject(r.error);
+    });
+    const all = await new Promise((resolve, reject) => {
+      const out = [];
+      const c = db.transaction('FILE_DATA').objectStore('FILE_DATA').openCursor();
+      c.onsuccess = () => {
+        const cur = c.result;
+        if (!cur) return resolve(out);
+        const v = cur.value;
+        out.push({ key: cur.key, date: v instanceof Object && v.timestamp instanceof Date && !isNaN(v.timestamp),
+                   mode: v instanceof Object ? v.mode : undefined,
+                   text: v instanceof Object && ArrayBuffer.isView(v.contents) ? new TextDecoder().decode(v.contents) : null });
+        cur.continue();
+      };
+      c.onerror = () => reject(c.error);
+    });
+    db.close();
+    return all;
+  });
+}
+
+// The game's own save path: write a file in the data folder, persist, and
+// wait until the store has it.
+function saveInPage(page, file, text) {
+  return page.evaluate(async ({ file, text }) => {
+    FS.writeFile(file, text);
+    Module.inkfistPersist();
+    await Module.inkfistStored();
+  }, { file, text });
+}
+
+check('damaged stored records are replaced with a warning, and saving goes on', async () => {
+  const failures = [];
+  for (const row of kDamagedRecords) {
+    const b = await openBrowser({ pixelRatio: 1 });
+    try {
+      await b.page.goto(url);
+      await b.waitLine(/^First frame drawn/, 30000);
+      await saveInPage(b.page, '/data/prefs.txt', kPrefs);
+      await putRecord(b.page, row.key, row.record);
+      let from = b.log.length;
+      await b.page.reload();
+      await b.waitLine(/^warning: .*damaged/, 30000, from);
+      await b.waitLine(/^First frame drawn/, 30000, from);
+      const intact = row.key !== '/data/prefs.txt' || row.kept;
+      const level = await textOf(b.page, 'Level');
+      if (level !== (intact ? 'LEVEL 5' : 'LEVEL 1')) throw new Error('the level reads ' + level);
+      if (typeof row.key === 'string' && (await b.page.evaluate((k) => FS.analyzePath(k).exists, row.key)) !== row.kept)
+        throw new Error(row.kept ? 'its file was not read back' : 'its file was read back');
+      if (!(await b.page.evaluate(() => Module.inkfistStorageEnabled()))) throw new Error('storage was turned off');
+      // The next save reaches the store, and only sound records are left.
+      const next = kPrefs.replace('level=4', 'level=6');
+      await saveInPage(b.page, '/data/prefs.txt', next);
+      const records = await storedRecords(b.page);
+      const prefs = records.find((r) => r.key === '/data/prefs.txt');
+      if (!prefs || prefs.text !== next) throw new Error('the next save did not reach the store: ' + JSON.stringify(records));
+      const unsound = records.filter((r) => !r.date || typeof r.key !== 'string' || !r.key.startsWith('/data/') || r.key.includes('..'));
+      if (unsound.length) throw new Error('unsound records left: ' + JSON.stringify(unsound));
+      from = b.log.length;
+      await b.page.reload();
+      await b.waitLine(/^First frame drawn/, 30000, from);
+      if ((await textOf(b.page, 'Level')) !== 'LEVEL 7') throw new Error('the save after the repair was not read back');
+      if (b.log.slice(from).some((l) => /damaged/.test(l))) throw new Error('the store is still damaged after the repair');
+    } catch (e) {
+      failures.push(row.name + ': ' + (e && e.message ? e.message : e));
+    }
+    await b.context.close();
+  }
+  expect(!failures.length, failures.join('\n    '));
+});
+
+check('a record damaged during a visit does not stop saving', async () => {
+  const b = await openBrowser({ pixelRatio: 1 });
+  await b.page.goto(url);
+  await b.waitLine(/^First frame drawn/, 30000);
+  await saveInPage(b.page, '/data/prefs.txt', kPrefs);
+  await putRecord(b.page, '/data/prefs.txt', '({ timestamp: 5, mode: 0o100666, contents: text(PREFS) })');
+  const from = b.log.length;
+  const next = kPrefs.replace('level=4', 'level=6');
+  const stored = await Promise.race([saveInPage(b.page, '/data/prefs.txt', next).then(() => true), sleep(10000).then(() => false)]);
+  expect(stored, 'the save never finished');
+  await b.waitLine(/^warning: .*damaged/, 5000, from);
+  const prefs = (await storedRecords(b.page)).find((r) => r.key === '/data/prefs.txt');
+  expect(prefs && prefs.date && prefs.text === next, 'the save did not reach the store: ' + JSON.stringify(prefs));
+  expect(await b.page.evaluate(() => Module.inkfistStorageEnabled()), 'storage was turned off');
+  await b.context.close();
+});
+
+// Page addresses the game cannot start with: the page shows what is wrong,
+// readable on a small phone, instead of a blank canvas.
+const kBadAddresses = [
+  { query: '?seed=abc', says: /seed needs a whole number/i },
+  { query: '?levels=-5', says: /levels needs a number of levels \(1 or more\)/i },
+  { query: '?scene=bogus', says: /no scene named bogus/i },
+  { query: '?seed=', says: /seed needs a whole number/i },
+  { query: '?bot&speed=fast', says: /speed needs a positive number/i },
+  { query: '?scene=' + 'x'.repeat(300), says: /no scene named x+/i },
+];
+
+check('a page address the game cannot start with shows its message', async () => {
+  const small = { width: 405, height: 720 };
+  const b = await openBrowser({ viewport: small, pixelRatio: 1 });
+  const failures = [];
+  for (const row of kBadAddresses) {
+    const from = b.log.length;
+    await b.page.goto(url + row.query);
+    try {
+      await b.page.waitForFunction(() => getComputedStyle(document.getElementById('message')).display !== 'none',
+                                   null, { timeout: 30000 });
+      const shown = await b.page.evaluate(() => {
+        const m = document.getElementById('message');
+        const r = m.getBoundingClientRect();
+        return { text: m.innerText, canvas: getComputedStyle(document.getElementById('canvas')).display,
+                 fits: m.scrollHeight <= m.clientHeight && m.scrollWidth <= m.clientWidth &&
+                       r.right <= innerWidth && r.bottom <= innerHeight,
+                 px: parseFloat(getComputedStyle(m).fontSize) };
+      });
+      if (!row.says.test(shown.text)) throw new Error('the page says: ' + JSON.stringify(shown.text));
+      if (shown.canvas !== 'none') throw new Error('the canvas still shows');
+      if (!shown.fits) throw new Error('the message does not fit a ' + small.width + 'x' + small.height + ' screen');
+      if (shown.px < 16) throw new Error('the message is set in ' + shown.px + ' px');
+      if (b.log.slice(from).some((l) => /^First frame drawn/.test(l))) throw new Error('the game started anyway');
+      if (row.query === '?seed=abc') {
+        fs.writeFileSync(path.join(os.tmpdir(), 'inkfist-web-bad-address.png'), await b.page.screenshot());
+      }
+    } catch (e) {
+      failures.push(row.query.slice(0, 40) + ': ' + (e && e.message ? e.message : e));
+    }
+  }
+  await b.context.close();
+  expect(!failures.length, failures.join('\n    '));
 });
 
 // --- Running them --------------------------------------------------------------
