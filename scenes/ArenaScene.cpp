@@ -385,7 +385,7 @@ void Build(Scene& s) {
   panelCard.bottomColor = Rgba(0.92f, 0.95f, 1, 0.42f);
   UIDrawer& drawer = MakeSketchPanel(s, nullptr, {0, 0}, {100, 100}, panelCard);
   drawer.lineColor = Rgba(0.10f, 0.13f, 0.30f, 1);
-  drawer.particleLimit = 120;
+  drawer.particleLimit = kArenaStrokePoints;
   drawer.ClearAtEnd = true;
   UIText& hint = Label(s, "Hint", nullptr, {0, 0}, {100, 70}, "DRAW YOUR ARMS", 46);
   hint.color = Rgba(1, 1, 1, 0.95f);

@@ -108,6 +108,7 @@ UIDrawer& MakeSketchPanel(Scene& s, SceneNode* parent, Vec2 position, Vec2 size,
   drawer.linePrefab = &line;
   drawer.ClearAtStart = true;
   drawer.ClearAtEnd = false;
+  drawer.libraryPointLimit = kArenaStrokePoints;
   return drawer;
 }
 

@@ -1,5 +1,8 @@
 #include "sketching/DataManager.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/nrbf/NrbfReader.h"
 #include "core/nrbf/NrbfWriter.h"
 #include "core/platform/Files.h"
@@ -39,4 +42,70 @@ std::optional<FloatJagged3> DataManager::load(const std::string& name) {
   }
   Log::Info("Stream end");
   return std::move(r.value);
+}
+
+namespace {
+
+// Each run of equal neighbours becomes its first point. Returns how many
+// points went.
+size_t DropRepeats(std::vector<Vec2>& sketch) {
+  if (sketch.empty()) return 0;
+  size_t kept = 1;
+  for (size_t i = 1; i < sketch.size(); ++i)
+    if (sketch[i] != sketch[kept - 1]) sketch[kept++] = sketch[i];
+  const size_t dropped = sketch.size() - kept;
+  sketch.resize(kept);
+  return dropped;
+}
+
+// `count` points (at least 1) evenly spaced along the polyline `sketch`
+// (no two neighbours equal), the first and the last where the polyline
+// begins and ends. Measured in double, so even the largest float
+// coordinates neither overflow nor lose the spacing.
+std::vector<Vec2> Resample(const std::vector<Vec2>& sketch, size_t count) {
+  std::vector<Vec2> out;
+  out.reserve(count);
+  out.push_back(sketch.front());
+  if (count == 1) return out;
+  const size_t n = sketch.size();
+  std::vector<double> along(n, 0.0);
+  for (size_t i = 1; i < n; ++i)
+    along[i] = along[i - 1] + std::hypot(double(sketch[i].x) - double(sketch[i - 1].x),
+                                         double(sketch[i].y) - double(sketch[i - 1].y));
+  const double total = along.back();
+  size_t seg = 0;  // the segment [seg, seg + 1] holding the next target
+  for (size_t k = 1; k + 1 < count; ++k) {
+    const double t = total * double(k) / double(count - 1);
+    while (seg + 2 < n && along[seg + 1] < t) ++seg;
+    const glm::dvec2 a(sketch[seg]), b(sketch[seg + 1]);
+    const double len = along[seg + 1] - along[seg];
+    const double f = len > 0 ? std::clamp((t - along[seg]) / len, 0.0, 1.0) : 0.0;
+    out.push_back(Vec2(a + (b - a) * f));
+  }
+  out.push_back(sketch.back());
+  return out;
+}
+
+}  // namespace
+
+bool DataManager::Budget(std::vector<Vec2>& sketch, size_t index, size_t pointLimit) {
+  const size_t stored = sketch.size();
+  const size_t repeats = DropRepeats(sketch);
+  // Resampled rather than cut: the whole shape stays at the size it was
+  // drawn, and so does its leftmost point, where the arm meets the
+  // shoulder. A cut would keep one end of the stroke only.
+  const bool resample = pointLimit > 0 && sketch.size() > pointLimit;
+  if (resample) {
+    sketch = Resample(sketch, pointLimit);
+    // Two resampled points so close that they round to one float.
+    DropRepeats(sketch);
+  }
+  if (!repeats && !resample) return false;
+  std::string what = "sketch library: sketch " + std::to_string(index) + " of " + std::to_string(stored) +
+                     " points kept as " + std::to_string(sketch.size()) + " (";
+  if (repeats) what += std::to_string(repeats) + " repeated points dropped";
+  if (repeats && resample) what += ", then ";
+  if (resample) what += "resampled evenly along the stroke to at most " + std::to_string(pointLimit);
+  Log::Warning(what + ")");
+  return true;
 }

@@ -54,6 +54,7 @@ UIDrawer::UIDrawer(const UIDrawer& o)
       linePrefab(o.linePrefab),
       lineColor(o.lineColor),
       particleLimit(o.particleLimit),
+      libraryPointLimit(o.libraryPointLimit),
       ClearAtStart(o.ClearAtStart),
       ClearAtEnd(o.ClearAtEnd) {}
 
@@ -252,6 +253,7 @@ void UIDrawer::LoadData() {
       ++droppedSketches;
       continue;
     }
+    DataManager::Budget(sketch, i, size_t(std::max(libraryPointLimit, 0)));
     shapeList_->push_back(std::move(sketch));
   }
   if (droppedPoints || droppedSketches)

@@ -75,6 +75,10 @@ class UIDrawer final : public Component {
   Ref<SceneNode> linePrefab;       // template: a UI node with one UIImage
   Rgba lineColor{0, 0, 0, 0};
   int particleLimit = 0;  // most children kept during a stroke
+  // Most points a library sketch keeps when the library loads: a longer
+  // one is resampled along its stroke to this many (0: no limit).
+  // Repeated points are dropped either way (DataManager::Budget).
+  int libraryPointLimit = 0;
   bool ClearAtStart = false;
   bool ClearAtEnd = false;
 
