@@ -290,7 +290,7 @@ class ArenaLayout final : public Component {
       const float step = std::max(6.0f, screen.y * 0.0104f);
       d->drawDistanceTreshold = step;
       d->width = std::max(4.0f, 12 * u);
-      d->scaleFactor = 1 / step;  // consecutive points one sketch unit apart
+      d->scaleFactor = kArenaStrokeStep / step;  // consecutive points one step apart in sketch units
     }
     if (UIText* t = hint.Get()) {
       const ScreenRect r = rect->Screen();

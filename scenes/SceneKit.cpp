@@ -109,6 +109,7 @@ UIDrawer& MakeSketchPanel(Scene& s, SceneNode* parent, Vec2 position, Vec2 size,
   drawer.ClearAtStart = true;
   drawer.ClearAtEnd = false;
   drawer.libraryPointLimit = kArenaStrokePoints;
+  drawer.libraryMinSpacing = kArenaStrokeStep / 2;
   return drawer;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "core/nrbf/NrbfReader.h"
 #include "core/nrbf/NrbfWriter.h"
@@ -46,16 +47,30 @@ std::optional<FloatJagged3> DataManager::load(const std::string& name) {
 
 namespace {
 
-// Each run of equal neighbours becomes its first point. Returns how many
-// points went.
-size_t DropRepeats(std::vector<Vec2>& sketch) {
-  if (sketch.empty()) return 0;
+struct Thinned {
+  size_t repeats = 0;  // equal to the point kept before them
+  size_t crowded = 0;  // nearer than the spacing to it, but not equal
+};
+
+// Keeps the first point and every later one at least `minSpacing` from
+// the point kept before it, and never one equal to it. Measured in double,
+// so no distance between finite floats overflows.
+Thinned Thin(std::vector<Vec2>& sketch, float minSpacing) {
+  Thinned t;
+  if (sketch.empty()) return t;
   size_t kept = 1;
-  for (size_t i = 1; i < sketch.size(); ++i)
-    if (sketch[i] != sketch[kept - 1]) sketch[kept++] = sketch[i];
-  const size_t dropped = sketch.size() - kept;
+  for (size_t i = 1; i < sketch.size(); ++i) {
+    const Vec2 p = sketch[i], last = sketch[kept - 1];
+    if (p == last) {
+      ++t.repeats;
+    } else if (std::hypot(double(p.x) - double(last.x), double(p.y) - double(last.y)) < double(minSpacing)) {
+      ++t.crowded;
+    } else {
+      sketch[kept++] = p;
+    }
+  }
   sketch.resize(kept);
-  return dropped;
+  return t;
 }
 
 // `count` points (at least 1) evenly spaced along the polyline `sketch`
@@ -88,9 +103,10 @@ std::vector<Vec2> Resample(const std::vector<Vec2>& sketch, size_t count) {
 
 }  // namespace
 
-bool DataManager::Budget(std::vector<Vec2>& sketch, size_t index, size_t pointLimit) {
+bool DataManager::Budget(std::vector<Vec2>& sketch, size_t index, size_t pointLimit, float minSpacing) {
   const size_t stored = sketch.size();
-  const size_t repeats = DropRepeats(sketch);
+  if (!(minSpacing >= 0) || !std::isfinite(minSpacing)) minSpacing = 0;
+  const Thinned thinned = Thin(sketch, minSpacing);
   // Resampled rather than cut: the whole shape stays at the size it was
   // drawn, and so does its leftmost point, where the arm meets the
   // shoulder. A cut would keep one end of the stroke only.
@@ -98,14 +114,23 @@ bool DataManager::Budget(std::vector<Vec2>& sketch, size_t index, size_t pointLi
   if (resample) {
     sketch = Resample(sketch, pointLimit);
     // Two resampled points so close that they round to one float.
-    DropRepeats(sketch);
+    Thin(sketch, 0);
   }
-  if (!repeats && !resample) return false;
+  if (!thinned.repeats && !thinned.crowded && !resample) return false;
+  std::vector<std::string> done;
+  if (thinned.repeats) done.push_back(std::to_string(thinned.repeats) + " repeated points dropped");
+  if (thinned.crowded) {
+    char spacing[32];
+    std::snprintf(spacing, sizeof spacing, "%g", double(minSpacing));
+    done.push_back(std::to_string(thinned.crowded) + " points closer than " + spacing + " to the one before dropped");
+  }
+  if (resample) done.push_back("resampled evenly along the stroke to at most " + std::to_string(pointLimit));
   std::string what = "sketch library: sketch " + std::to_string(index) + " of " + std::to_string(stored) +
                      " points kept as " + std::to_string(sketch.size()) + " (";
-  if (repeats) what += std::to_string(repeats) + " repeated points dropped";
-  if (repeats && resample) what += ", then ";
-  if (resample) what += "resampled evenly along the stroke to at most " + std::to_string(pointLimit);
+  for (size_t i = 0; i < done.size(); ++i) {
+    if (i) what += (resample && i + 1 == done.size()) ? ", then " : ", ";
+    what += done[i];
+  }
   Log::Warning(what + ")");
   return true;
 }

@@ -27,13 +27,13 @@ class AiCharacterTest : public FighterTest {
         lib.AddInner(xy);
       }
     }
-    Package(lib, 0);
+    Package(lib, 0, 0);
   }
 
   // A fresh engine that packages `lib`, with the panel that loads it
-  // (fitting its sketches to `pointLimit` points), the arm builder and one
-  // computer fighter, one frame in.
-  void Package(const FloatJagged3& lib, int pointLimit) {
+  // (fitting its sketches to `pointLimit` points at least `minSpacing`
+  // apart), the arm builder and one computer fighter, one frame in.
+  void Package(const FloatJagged3& lib, int pointLimit, float minSpacing) {
     ASSERT_TRUE(DataManager::Save(lib, "lastDrawn"));
     std::string assets = dataDir + "/Resources";
     engine.reset();
@@ -41,7 +41,9 @@ class AiCharacterTest : public FighterTest {
     engine = std::make_unique<Engine>(config);
     engine->InstallSystems();
     World().SetGravity(Vec3(0));
-    scene().CreateNode("Panel").AddComponent<UIDrawer>().libraryPointLimit = pointLimit;
+    UIDrawer& panel = scene().CreateNode("Panel").AddComponent<UIDrawer>();
+    panel.libraryPointLimit = pointLimit;
+    panel.libraryMinSpacing = minSpacing;
     builder = &ArmBuilder();
     ai = &Fighter<AiCharacter>("Bot", Vec3(0), &p);
     Frames(1);
@@ -149,9 +151,10 @@ TEST_F(AiCharacterTest, AnEmptyLibraryLeavesTheFighterArmless) {
 }
 
 // A library that starved the machine: one sketch of a single point
-// repeated a thousand times, one thousand-point wave, one plain stroke.
-// They load fitted to the arena's stroke budget, with one warning for each
-// sketch that had to change, and the arms built from them stay within it.
+// repeated a thousand times, one thousand-point wave (its points a tenth
+// of a step apart), one plain stroke. They load fitted to an arena stroke,
+// with one warning for each sketch that had to change, and the arms built
+// from them stay within it.
 TEST_F(AiCharacterTest, LongLibrarySketchesBecomeArmsWithinTheStrokeBudget) {
   FloatJagged3 lib;
   lib.AddOuter();
@@ -161,7 +164,7 @@ TEST_F(AiCharacterTest, LongLibrarySketchesBecomeArmsWithinTheStrokeBudget) {
   lib.AddOuter();
   for (int i = 0; i < 6; ++i) lib.AddInner(std::vector<float>{float(i), 0});
   Log::Capture log;
-  Package(lib, SceneKit::kArenaStrokePoints);
+  Package(lib, SceneKit::kArenaStrokePoints, SceneKit::kArenaStrokeStep / 2);
 
   const size_t limit = SceneKit::kArenaStrokePoints;
   const auto& shapes = UIDrawer::uiDrawer->shapeList();

@@ -11,7 +11,9 @@
 #include "core/platform/Log.h"
 #include "core/platform/Platform.h"
 #include "scenes/SceneKit.h"
+#include "core/scene/Scene.h"
 #include "sketching/DataManager.h"
+#include "sketching/UIDrawer.h"
 #include "support/TestEngine.h"
 
 namespace fs = std::filesystem;
@@ -183,28 +185,38 @@ TEST(SketchBudget, RepeatsGoAndLongSketchesAreResampledToTheLimit) {
   }();
   Sketch doubled;
   for (const Vec2& p : wave) doubled.insert(doubled.end(), {p, p});
+  // A stroke of the most points a panel keeps, crowded into a speck but
+  // for its last point, one step away.
+  Sketch speck;
+  for (int i = 0; i < 119; ++i) speck.emplace_back(0.001f * float(i % 7), 0.001f * float(i % 5));
+  speck.emplace_back(1.0f, 0.0f);
   struct Case {
     const char* name;
     Sketch in;
     size_t limit;
+    float spacing;
     size_t kept;
     const char* says;  // in the warning; none: no warning, sketch unchanged
   } cases[] = {
-      {"one point repeated 1000 times", Sketch(1000, Vec2(-300, -400)), 120, 1, "999 repeated points dropped"},
-      {"runs of repeats", {{1, 1}, {1, 1}, {2, 1}, {2, 1}, {2, 1}, {3, 0}, {1, 1}}, 120, 4, "3 repeated points"},
-      {"a 1000-point wave", wave, 120, 120, "resampled evenly along the stroke to at most 120"},
-      {"every point twice", doubled, 120, 120, "1000 repeated points dropped, then resampled"},
-      {"no limit", doubled, 0, 1000, "1000 repeated points dropped)"},
-      {"exactly at the limit", Line(120, {0, 0}, {1, 0.5f}), 120, 120, nullptr},
-      {"a single point", {{4, 5}}, 120, 1, nullptr},
-      {"a limit of two", Line(50, {0, 0}, {1, 1}), 2, 2, "to at most 2"},
-      {"a limit of one", Line(50, {0, 0}, {1, 1}), 1, 1, "to at most 1"},
+      {"one point repeated 1000 times", Sketch(1000, Vec2(-300, -400)), 120, 0, 1, "999 repeated points dropped"},
+      {"runs of repeats", {{1, 1}, {1, 1}, {2, 1}, {2, 1}, {2, 1}, {3, 0}, {1, 1}}, 120, 0, 4, "3 repeated points"},
+      {"a 1000-point wave", wave, 120, 0, 120, "resampled evenly along the stroke to at most 120"},
+      {"every point twice", doubled, 120, 0, 120, "1000 repeated points dropped, then resampled"},
+      {"no limit", doubled, 0, 0, 1000, "1000 repeated points dropped)"},
+      {"exactly at the limit", Line(120, {0, 0}, {1, 0.5f}), 120, 0.5f, 120, nullptr},
+      {"a single point", {{4, 5}}, 120, 0.5f, 1, nullptr},
+      {"a limit of two", Line(50, {0, 0}, {1, 1}), 2, 0, 2, "to at most 2"},
+      {"a limit of one", Line(50, {0, 0}, {1, 1}), 1, 0, 1, "to at most 1"},
+      {"a speck", speck, 120, 0.5f, 2, "points closer than 0.5 to the one before dropped"},
+      {"a speck without a spacing", speck, 120, 0, 120, nullptr},
+      {"steps of exactly the spacing", Line(40, {0, 0}, {0.5f, 0}), 120, 0.5f, 40, nullptr},
+      {"steps just under the spacing", Line(41, {0, 0}, {0.4f, 0}), 120, 0.5f, 21, "20 points closer than 0.5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Sketch s = c.in;
     Log::Capture log;
-    EXPECT_EQ(DataManager::Budget(s, 7, c.limit), c.says != nullptr);
+    EXPECT_EQ(DataManager::Budget(s, 7, c.limit, c.spacing), c.says != nullptr);
     EXPECT_EQ(s.size(), c.kept);
     for (size_t i = 1; i < s.size(); ++i) EXPECT_NE(s[i], s[i - 1]) << i;
     EXPECT_EQ(s.front(), c.in.front());
@@ -232,7 +244,7 @@ TEST(SketchBudget, ResampledPointsLieEvenlyOnTheStroke) {
   for (int i = 0; i < 300; ++i) s.emplace_back(float(i * i) / 300.0f, 0);
   for (int i = 1; i <= 300; ++i) s.emplace_back(299.0f * 299.0f / 300.0f, float(i) * 0.5f);
   const Sketch stroke = s;
-  ASSERT_TRUE(DataManager::Budget(s, 0, 31));
+  ASSERT_TRUE(DataManager::Budget(s, 0, 31, 0));
   ASSERT_EQ(s.size(), 31u);
   const double length = DistanceAlong(stroke, stroke.back(), 1e-3);
   for (size_t k = 0; k < s.size(); ++k)
@@ -245,7 +257,7 @@ TEST(SketchBudget, TheLargestCoordinatesStayFinite) {
   for (int i = 0; i <= 400; ++i) s.emplace_back(float(-double(big) + double(big) / 200 * i), (i % 2) ? big : -big);
   const Sketch in = s;
   ASSERT_TRUE(math::IsFinite(in.back()));
-  ASSERT_TRUE(DataManager::Budget(s, 0, 120));
+  ASSERT_TRUE(DataManager::Budget(s, 0, 120, 0));
   ASSERT_LE(s.size(), 120u);
   ASSERT_GE(s.size(), 2u);
   for (const Vec2& p : s) EXPECT_TRUE(math::IsFinite(p)) << p.x << ", " << p.y;
@@ -286,24 +298,29 @@ TEST(PackagedLibrary, HoldsEvenlySpacedArmSketches) {
 }
 
 // Every packaged sketch is already within what a stroke on the arena's
-// panel can be: the budget leaves the game's own library as it is.
-TEST(PackagedLibrary, FitsTheArenaStrokeBudgetUnchanged) {
-  PlatformConfig c;
-  c.assetsDir = std::string(INKFIST_SOURCE_DIR) + "/assets";
-  c.dataDir = MakeTempDir("packaged");
-  c.volatilePreferences = true;
-  Platform platform(c);
-  std::optional<FloatJagged3> lib = DataManager::load("lastDrawn");
-  ASSERT_TRUE(lib);
+// panel can be: the level loads the game's own library exactly as stored.
+class ArenaLibraryTest : public EngineTest {};
+
+TEST_F(ArenaLibraryTest, PackagedSketchesLoadUnchanged) {
+  std::optional<FloatJagged3> stored = DataManager::load("lastDrawn");
+  ASSERT_TRUE(stored);
   Log::Capture log;
-  for (size_t i = 0; i < lib->Count(); ++i) {
-    Sketch s;
-    for (size_t j = 0; j < lib->Count(i); ++j) s.emplace_back(lib->At(i, j)[0], lib->At(i, j)[1]);
-    EXPECT_FALSE(DataManager::Budget(s, i, SceneKit::kArenaStrokePoints)) << i;
+  scene().LoadNow(Scene::IndexOf("arena"));
+  Frames(1);
+  UIDrawer* panel = UIDrawer::uiDrawer.Get();
+  ASSERT_TRUE(panel && panel->shapeList());
+  EXPECT_EQ(panel->libraryPointLimit, SceneKit::kArenaStrokePoints);
+  EXPECT_EQ(panel->particleLimit, SceneKit::kArenaStrokePoints);
+  EXPECT_EQ(panel->libraryMinSpacing, SceneKit::kArenaStrokeStep / 2);
+  EXPECT_FLOAT_EQ(panel->drawDistanceTreshold * panel->scaleFactor, SceneKit::kArenaStrokeStep);
+  const auto& shapes = *panel->shapeList();
+  ASSERT_EQ(shapes.size(), stored->Count());
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    Sketch raw;
+    for (size_t j = 0; j < stored->Count(i); ++j) raw.emplace_back(stored->At(i, j)[0], stored->At(i, j)[1]);
+    EXPECT_EQ(shapes[i], raw) << "sketch " << i;
   }
-  EXPECT_EQ(log.Warnings(), 0);
-  std::error_code ec;
-  fs::remove_all(c.dataDir, ec);
+  EXPECT_FALSE(log.Contains("sketch library:"));
 }
 
 }  // namespace
