@@ -1,7 +1,9 @@
 // Headless frames of the arena level played by the bot, level after level,
-// with the sketch library the game packages or with a hostile one in its
-// place: one point repeated a thousand times, a thousand-point wave, and
-// a stroke of the most points a panel keeps crowded into a speck. Every
+// with the sketch library the game packages or with another in its place:
+// the longest stroke a player can draw on the arena's panel (the yardstick:
+// a library sketch should cost no more), and hostile ones: one point
+// repeated a thousand times, a thousand-point wave one step apart, and a
+// stroke of the most points a panel keeps crowded into a speck. Every
 // library is fitted to an arena stroke when it loads, so each must play in
 // real time with a heap that stays flat from level to level.
 //
@@ -46,12 +48,24 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kFrames = 120 * 60;
 constexpr int kSampleEvery = 30;
 
-enum class Library { Packaged, RepeatedPoint, LongWave, CrowdedStroke };
+enum class Library { Packaged, FullStroke, RepeatedPoint, LongWave, CrowdedStroke };
 
 FloatJagged3 Hostile(Library which) {
   FloatJagged3 g;
   g.AddOuter();
   switch (which) {
+    case Library::FullStroke: {
+      // One step between points, as the panel commits them, along a
+      // gentle wave.
+      float x = -500, y = -450;
+      for (int i = 0; i < SceneKit::kArenaStrokePoints; ++i) {
+        g.AddInner(std::vector<float>{x, y});
+        const float heading = 0.8f * std::sin(float(i) * 0.05f);
+        x += SceneKit::kArenaStrokeStep * std::cos(heading);
+        y += SceneKit::kArenaStrokeStep * std::sin(heading);
+      }
+      break;
+    }
     case Library::RepeatedPoint:
       for (int i = 0; i < 1000; ++i) g.AddInner(std::vector<float>{-300, -400});
       break;
@@ -150,6 +164,8 @@ void BM_LibraryLevels(benchmark::State& state, Library which) {
 }
 
 BENCHMARK_CAPTURE(BM_LibraryLevels, Packaged, Library::Packaged)
+    ->Iterations(kFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LibraryLevels, FullStroke, Library::FullStroke)
     ->Iterations(kFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LibraryLevels, RepeatedPoint, Library::RepeatedPoint)
     ->Iterations(kFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
