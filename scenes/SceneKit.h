@@ -78,8 +78,9 @@ ButtonParts MakeButton(Scene& s, const std::string& name, SceneNode* parent, Vec
 // A stroke on the arena's panel: the most points it keeps (the panel's
 // particleLimit) and the distance between its points in sketch units (the
 // same at every screen size). Every panel fits the sketch library's
-// sketches to such a stroke when loading them, so a library arm costs no
-// more to build and collide than an arm the player draws in a level.
+// sketches to such a stroke when loading them, so a library arm has no
+// more collider boxes, and no more crowded ones, than an arm the player
+// draws in a level.
 constexpr int kArenaStrokePoints = 120;
 constexpr float kArenaStrokeStep = 1;
 

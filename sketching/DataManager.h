@@ -38,14 +38,16 @@ class DataManager {
 
   // Fits library sketch number `index` (its place in the stored file), in
   // place, to what a stroke drawn on a panel can be, so that no library
-  // costs more to build and collide than the player's own arms. First the
-  // stroke is thinned: a point equal to the point kept before it, or
-  // nearer to it than `minSpacing`, is dropped (the first point always
-  // stays). Then a sketch still longer than `pointLimit` points is
-  // resampled to `pointLimit` points evenly spaced along the stroke, its
-  // first and last point kept as they are. A `pointLimit` of 0 sets no
-  // limit; a `minSpacing` of 0 drops repeats only. When anything changed,
-  // one warning names the sketch and what was done; returns whether it
-  // did. The points must be finite (LoadData drops the others first).
+  // arm has more collider boxes, or more crowded ones, than an arm the
+  // player draws (identical or crowded boxes make the physics cost
+  // explode). First the stroke is thinned: a point equal to the point
+  // kept before it, or nearer to it than `minSpacing`, is dropped (the
+  // first point always stays). Then a sketch still longer than
+  // `pointLimit` points is resampled to `pointLimit` points evenly spaced
+  // along the thinned stroke, its first and last point kept as they are.
+  // A `pointLimit` of 0 sets no limit; a `minSpacing` of 0 drops repeats
+  // only. When anything changed, one warning names the sketch and what was
+  // done; returns whether it did. The points must be finite (LoadData
+  // drops the others first).
   static bool Budget(std::vector<Vec2>& sketch, size_t index, size_t pointLimit, float minSpacing);
 };
