@@ -290,7 +290,7 @@ class ArenaLayout final : public Component {
       const float step = std::max(6.0f, screen.y * 0.0104f);
       d->drawDistanceTreshold = step;
       d->width = std::max(4.0f, 12 * u);
-      d->scaleFactor = 1 / step;  // consecutive points one sketch unit apart
+      d->scaleFactor = kArenaStrokeStep / step;  // consecutive points one step apart in sketch units
     }
     if (UIText* t = hint.Get()) {
       const ScreenRect r = rect->Screen();
@@ -385,7 +385,7 @@ void Build(Scene& s) {
   panelCard.bottomColor = Rgba(0.92f, 0.95f, 1, 0.42f);
   UIDrawer& drawer = MakeSketchPanel(s, nullptr, {0, 0}, {100, 100}, panelCard);
   drawer.lineColor = Rgba(0.10f, 0.13f, 0.30f, 1);
-  drawer.particleLimit = 120;
+  drawer.particleLimit = kArenaStrokePoints;
   drawer.ClearAtEnd = true;
   UIText& hint = Label(s, "Hint", nullptr, {0, 0}, {100, 70}, "DRAW YOUR ARMS", 46);
   hint.color = Rgba(1, 1, 1, 0.95f);

@@ -108,6 +108,8 @@ UIDrawer& MakeSketchPanel(Scene& s, SceneNode* parent, Vec2 position, Vec2 size,
   drawer.linePrefab = &line;
   drawer.ClearAtStart = true;
   drawer.ClearAtEnd = false;
+  drawer.libraryPointLimit = kArenaStrokePoints;
+  drawer.libraryMinSpacing = kArenaStrokeStep / 2;
   return drawer;
 }
 

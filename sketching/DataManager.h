@@ -1,11 +1,15 @@
 #pragma once
 // Reads and writes the sketch library file: a float[][][] (sketch -> point
-// -> x, y) in the binary object stream format. Stateless; both operations
-// run to the end within the call, on the main thread.
+// -> x, y) in the binary object stream format, and fits loaded sketches to
+// what the game can afford to build. Stateless; every operation runs to
+// the end within the call, on the main thread.
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/math/Math.h"
 #include "core/nrbf/FloatJagged3.h"
 
 class DataManager {
@@ -31,4 +35,19 @@ class DataManager {
   // Callers building sketches take floats 0 and 1 of each point and must
   // drop what the game's geometry cannot use.
   static std::optional<FloatJagged3> load(const std::string& name);
+
+  // Fits library sketch number `index` (its place in the stored file), in
+  // place, to what a stroke drawn on a panel can be, so that no library
+  // arm has more collider boxes, or more crowded ones, than an arm the
+  // player draws (identical or crowded boxes make the physics cost
+  // explode). First the stroke is thinned: a point equal to the point
+  // kept before it, or nearer to it than `minSpacing`, is dropped (the
+  // first point always stays). Then a sketch still longer than
+  // `pointLimit` points is resampled to `pointLimit` points evenly spaced
+  // along the thinned stroke, its first and last point kept as they are.
+  // A `pointLimit` of 0 sets no limit; a `minSpacing` of 0 drops repeats
+  // only. When anything changed, one warning names the sketch and what was
+  // done; returns whether it did. The points must be finite (LoadData
+  // drops the others first).
+  static bool Budget(std::vector<Vec2>& sketch, size_t index, size_t pointLimit, float minSpacing);
 };

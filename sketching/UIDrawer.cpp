@@ -54,6 +54,8 @@ UIDrawer::UIDrawer(const UIDrawer& o)
       linePrefab(o.linePrefab),
       lineColor(o.lineColor),
       particleLimit(o.particleLimit),
+      libraryPointLimit(o.libraryPointLimit),
+      libraryMinSpacing(o.libraryMinSpacing),
       ClearAtStart(o.ClearAtStart),
       ClearAtEnd(o.ClearAtEnd) {}
 
@@ -236,6 +238,7 @@ void UIDrawer::LoadData() {
   // Points without two finite coordinates cannot be drawn or built into an
   // arm; they are dropped, and a sketch left with no point is skipped.
   size_t droppedPoints = 0, droppedSketches = 0;
+  const size_t pointLimit = size_t(std::max(libraryPointLimit, 0));
   for (size_t i = 0; i < stored->Count(); ++i) {
     std::vector<Vec2> sketch;
     size_t n = stored->Count(i);
@@ -252,6 +255,7 @@ void UIDrawer::LoadData() {
       ++droppedSketches;
       continue;
     }
+    DataManager::Budget(sketch, i, pointLimit, libraryMinSpacing);
     shapeList_->push_back(std::move(sketch));
   }
   if (droppedPoints || droppedSketches)

@@ -75,6 +75,13 @@ class UIDrawer final : public Component {
   Ref<SceneNode> linePrefab;       // template: a UI node with one UIImage
   Rgba lineColor{0, 0, 0, 0};
   int particleLimit = 0;  // most children kept during a stroke
+  // What a library sketch may be when the library loads
+  // (DataManager::Budget): points that repeat the point kept before them,
+  // or lie nearer to it than libraryMinSpacing sketch units, are dropped;
+  // then a sketch of more than libraryPointLimit points is resampled along
+  // its stroke to that many (0: no limit).
+  int libraryPointLimit = 0;
+  float libraryMinSpacing = 0;
   bool ClearAtStart = false;
   bool ClearAtEnd = false;
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 
+#include "core/platform/Log.h"
 #include "core/scene/Scene.h"
+#include "scenes/SceneKit.h"
 #include "sketching/DataManager.h"
 #include "tests/fighters/FighterFixture.h"
 
@@ -24,15 +27,23 @@ class AiCharacterTest : public FighterTest {
         lib.AddInner(xy);
       }
     }
+    Package(lib, 0, 0);
+  }
+
+  // A fresh engine that packages `lib`, with the panel that loads it
+  // (fitting its sketches to `pointLimit` points at least `minSpacing`
+  // apart), the arm builder and one computer fighter, one frame in.
+  void Package(const FloatJagged3& lib, int pointLimit, float minSpacing) {
     ASSERT_TRUE(DataManager::Save(lib, "lastDrawn"));
-    // A fresh engine that packages the library just written.
     std::string assets = dataDir + "/Resources";
     engine.reset();
     config.platform.assetsDir = assets;
     engine = std::make_unique<Engine>(config);
     engine->InstallSystems();
     World().SetGravity(Vec3(0));
-    scene().CreateNode("Panel").AddComponent<UIDrawer>();
+    UIDrawer& panel = scene().CreateNode("Panel").AddComponent<UIDrawer>();
+    panel.libraryPointLimit = pointLimit;
+    panel.libraryMinSpacing = minSpacing;
     builder = &ArmBuilder();
     ai = &Fighter<AiCharacter>("Bot", Vec3(0), &p);
     Frames(1);
@@ -137,6 +148,48 @@ TEST_F(AiCharacterTest, AnEmptyLibraryLeavesTheFighterArmless) {
   SimulateFor(4);
   EXPECT_EQ(q.arm1->ChildCount(), 0u);
   EXPECT_TRUE(bare.ArmCycleRunning());
+}
+
+// A library that starved the machine: one sketch of a single point
+// repeated a thousand times, one thousand-point wave (its points a tenth
+// of a step apart), one plain stroke. They load fitted to an arena stroke,
+// with one warning for each sketch that had to change, and the arms built
+// from them stay within it.
+TEST_F(AiCharacterTest, LongLibrarySketchesBecomeArmsWithinTheStrokeBudget) {
+  FloatJagged3 lib;
+  lib.AddOuter();
+  for (int i = 0; i < 1000; ++i) lib.AddInner(std::vector<float>{-300, -400});
+  lib.AddOuter();
+  for (int i = 0; i < 1000; ++i) lib.AddInner(std::vector<float>{float(i) * 0.1f, 4 * std::sin(float(i) * 0.02f)});
+  lib.AddOuter();
+  for (int i = 0; i < 6; ++i) lib.AddInner(std::vector<float>{float(i), 0});
+  Log::Capture log;
+  Package(lib, SceneKit::kArenaStrokePoints, SceneKit::kArenaStrokeStep / 2);
+
+  const size_t limit = SceneKit::kArenaStrokePoints;
+  const auto& shapes = UIDrawer::uiDrawer->shapeList();
+  ASSERT_TRUE(shapes);
+  ASSERT_EQ(shapes->size(), 3u);
+  EXPECT_EQ((*shapes)[0].size(), 1u);
+  EXPECT_EQ((*shapes)[1].size(), limit);
+  EXPECT_EQ((*shapes)[2].size(), 6u);
+  auto warnedAbout = [&](const std::string& what) {
+    int n = 0;
+    for (const auto& line : log.Lines())
+      if (line.level == Log::Level::Warning && line.text.find(what) != std::string::npos) ++n;
+    return n;
+  };
+  EXPECT_EQ(warnedAbout("sketch library: "), 2);
+  EXPECT_EQ(warnedAbout("sketch 0 of 1000 points kept as 1 "), 1);
+  EXPECT_EQ(warnedAbout("sketch 1 of 1000 points kept as " + std::to_string(limit) + " "), 1);
+
+  ai->StartPlaying();
+  std::set<size_t> boxes;  // collider boxes of each arm built
+  ArmChanges(15, [&] {
+    for (SceneNode* arm : {p.arm1, p.arm2})
+      if (SceneNode* mesh = arm->Child(0)) boxes.insert(mesh->ChildCount());
+  });
+  EXPECT_EQ(boxes, (std::set<size_t>{5, limit - 1})) << "a single point builds no arm";
 }
 
 TEST_F(AiCharacterTest, ArmAlgorithmMakesAContinuousZigZag) {
