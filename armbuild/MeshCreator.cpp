@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "arena/SplineBrick.h"
 #include "core/physics/BoxCollider.h"
 #include "core/physics/RigidBody.h"
 #include "core/platform/Log.h"
@@ -32,16 +31,20 @@ void MeshCreator::OnDestroy() {
   if (meshCreator == this) meshCreator = nullptr;
 }
 
+void MeshCreator::Queue(Job job) {
+  if (job.parents.empty()) return;
+  jobs.jobs_.push_back(std::move(job));
+}
+
 void MeshCreator::GetSplineArm(const SketchPoints& positions, const std::vector<Ref<SceneNode>>& targetObjs,
                                Rgba color, bool addscript) {
-  if (targetObjs.empty()) return;
   Job job;
   job.parents = targetObjs;
   job.points = positions;
   job.color = color;
   job.addscript = addscript;
   job.trigger = true;
-  jobs.push_back(std::move(job));
+  Queue(std::move(job));
 }
 
 SceneNode* MeshCreator::Builder() const {
@@ -69,8 +72,8 @@ Routine MeshCreator::WorkProcess() {
   co_await Wait::EndOfFrame();
   for (;;) {
     while (!jobs.empty()) {
-      Job job = std::move(jobs.front());
-      jobs.pop_front();
+      Job job = std::move(jobs.jobs_.front());
+      jobs.jobs_.pop_front();
       if (!job.points) continue;
       Sanitize(*job.points);
       if (job.points->size() < 2) continue;
@@ -78,8 +81,7 @@ Routine MeshCreator::WorkProcess() {
         Log::Warning("MeshCreator has no builder node: an arm was not built");
         continue;
       }
-      triggerColliders = job.trigger;
-      MakeSplineArm(*job.points);
+      MakeSplineArm(*job.points, job.trigger);
       // The surplus boxes of an earlier build go at the end of this frame;
       // the copy waits for that.
       co_await Wait::EndOfFrame();
@@ -96,12 +98,12 @@ Vec2 MeshCreator::FindLeft(const std::vector<Vec2>& positions) const {
   return left;
 }
 
-void MeshCreator::MakeSplineArm(std::vector<Vec2>& positions) {
+void MeshCreator::MakeSplineArm(std::vector<Vec2>& positions, bool trigger) {
   const size_t n = positions.size();
   const Vec2 left = FindLeft(positions);
   for (Vec2& p : positions) p -= left;
 
-  AddBoxColliders(positions, size);
+  AddBoxColliders(positions, size, trigger);
 
   std::vector<SplinePoint> points(n);
   for (size_t i = 0; i < n; ++i) {
@@ -122,7 +124,7 @@ void MeshCreator::MakeSplineArm(std::vector<Vec2>& positions) {
   extruder->RebuildImmediate();
 }
 
-void MeshCreator::AddBoxColliders(const std::vector<Vec2>& positions, float width) {
+void MeshCreator::AddBoxColliders(const std::vector<Vec2>& positions, float width, bool trigger) {
   SceneNode* builder = Builder();
   Scene& scene = builder->GetScene();
   const size_t n = positions.size();
@@ -143,7 +145,7 @@ void MeshCreator::AddBoxColliders(const std::vector<Vec2>& positions, float widt
     box->SetLocalRotation(math::LookRotation(Vec3(b - mid, 0), math::kUp));
     const Vec3 boxSize(width, width, glm::length(b - a));
     if (collider->Size() != boxSize) collider->SetSize(boxSize);
-    if (collider->IsTrigger() != triggerColliders) collider->SetTrigger(triggerColliders);
+    if (collider->IsTrigger() != trigger) collider->SetTrigger(trigger);
   }
   const size_t keep = n > 0 ? n - 1 : 0;
   for (size_t i = builder->ChildCount(); i-- > keep;) scene.Destroy(builder->Child(i));
@@ -179,8 +181,8 @@ void MeshCreator::CopyStep(const Job& job) {
     if (auto* renderer = copy.GetComponent<MeshRenderer>()) renderer->MaterialInstance().color = job.color;
     copy.SetLayer(kArmLayer);
     RigidBody& body = copy.AddComponent<RigidBody>();
-    if (triggerColliders) body.SetConstraints(FreezeAll);
-    if (job.addscript) copy.AddComponent<SplineBrick>();
+    if (job.trigger) body.SetConstraints(FreezeAll);
+    if (job.addscript && armBehaviour) armBehaviour(copy);
     // A plain mesh from now on: nothing on the copy regenerates it or
     // runs the queue again.
     for (auto* c : copy.GetComponents<SplineExtruder>()) scene.Destroy(c);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "arena/SplineBrick.h"
 #include "armbuild/MeshCreator.h"
 #include "core/engine/Engine.h"
 #include "core/platform/Log.h"
@@ -37,6 +38,7 @@ struct ArmWorkshop {
     creator = &scene.CreateNode("meshCreator").AddComponent<MeshCreator>();
     creator->spline = &curve;
     creator->splineMesh = &extruder;
+    creator->armBehaviour = [](SceneNode& arm) { arm.AddComponent<SplineBrick>(); };
     parent = &scene.CreateNode("arm1");
     engine->RunFrame(0);
   }

@@ -300,6 +300,6 @@ void Character::Arm::BreakArmOn(Vec2 breakPoint) {
   job.color = _color;
   job.addscript = false;
   job.trigger = false;
-  builder->jobs.push_back(std::move(job));
+  builder->Queue(std::move(job));
   scene.Destroy(loose, 1.5f);
 }

@@ -1,5 +1,6 @@
 #include "scenes/SceneKit.h"
 
+#include "arena/SplineBrick.h"
 #include "armbuild/MeshCreator.h"
 #include "core/render/Camera.h"
 #include "core/render/Light.h"
@@ -53,6 +54,7 @@ MeshCreator& MakeArmWorkshop(Scene& s, float armSize) {
   creator.spline = &curve;
   creator.splineMesh = &extruder;
   creator.size = armSize;
+  creator.armBehaviour = [](SceneNode& arm) { arm.AddComponent<SplineBrick>(); };
   return creator;
 }
 

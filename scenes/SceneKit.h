@@ -40,7 +40,8 @@ SceneNode& MakeSolid(Scene& s, const std::string& name, SceneNode* parent, MeshP
 
 // The arm builder, far below and out of play: "Workshop" holding the
 // "ArmBuilder" node (mesh, spline and extruder), and the "MeshCreator"
-// that drives it, building arms `armSize` thick.
+// that drives it, building arms `armSize` thick; a fighter's arm gets the
+// arm hit behaviour (SplineBrick).
 MeshCreator& MakeArmWorkshop(Scene& s, float armSize);
 
 // "Canvas": the root of a layout made for `referenceSize`.

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "arena/SplineBrick.h"
 #include "armbuild/MeshCreator.h"
 #include "core/physics/BoxCollider.h"
 #include "core/physics/RigidBody.h"
@@ -39,6 +38,12 @@ class MeshCreatorTest : public EngineTest {
     creator->spline = curve;
     creator->splineMesh = extruder;
     extruder->spline = curve;
+    // The scene's arm behaviour, recorded: which copies got it, and whether
+    // their rigid body was already there.
+    creator->armBehaviour = [this](SceneNode& arm) {
+      behaved.push_back(&arm);
+      bodiedWhenBehaved = bodiedWhenBehaved && arm.GetComponent<RigidBody>();
+    };
     parent = &scene().CreateNode("arm1");
     Frames(1);  // start hooks: the queue runs from here on
   }
@@ -55,6 +60,8 @@ class MeshCreatorTest : public EngineTest {
   SplineExtruder* extruder = nullptr;
   MeshCreator* creator = nullptr;
   SceneNode* parent = nullptr;
+  std::vector<SceneNode*> behaved;
+  bool bodiedWhenBehaved = true;
 };
 
 TEST_F(MeshCreatorTest, ShiftsTheSketchBuildsThenCopiesOneFrameLater) {
@@ -90,7 +97,8 @@ TEST_F(MeshCreatorTest, ShiftsTheSketchBuildsThenCopiesOneFrameLater) {
   EXPECT_EQ(builder->GetComponent<MeshRenderer>()->material->color, Rgba(1, 1, 1, 1));
   ASSERT_NE(arm->GetComponent<RigidBody>(), nullptr);
   EXPECT_EQ(arm->GetComponent<RigidBody>()->GetConstraints(), uint32_t(FreezeAll));
-  EXPECT_NE(arm->GetComponent<SplineBrick>(), nullptr);
+  EXPECT_EQ(behaved, std::vector<SceneNode*>{arm});
+  EXPECT_TRUE(bodiedWhenBehaved);
   EXPECT_EQ(arm->GetComponent<SplineExtruder>(), nullptr);
   EXPECT_EQ(arm->GetComponent<Spline>(), nullptr);
   const Mesh& mesh = *arm->GetComponent<MeshFilter>()->mesh;
@@ -138,8 +146,11 @@ TEST_F(MeshCreatorTest, QueueOrderAndTiming) {
   EXPECT_EQ(ArmOf(keep), &old);
   EXPECT_TRUE(creator->jobs.empty());
 
-  // A request without parents queues nothing.
+  // A request or a job without parents queues nothing.
   creator->GetSplineArm(Sketch({{0, 0}, {1, 1}}), {}, Rgba(1), true);
+  MeshCreator::Job orphan;
+  orphan.points = Sketch({{0, 0}, {1, 1}});
+  creator->Queue(orphan);
   EXPECT_TRUE(creator->jobs.empty());
 }
 
@@ -172,16 +183,44 @@ TEST_F(MeshCreatorTest, ALoosePieceFallsWithSolidBoxes) {
   job.color = Rgba(0, 1, 0, 1);
   job.addscript = false;
   job.trigger = false;
-  creator->jobs.push_back(job);
+  creator->Queue(job);
   Frames(2);
   SceneNode* piece = ArmOf(&loose);
   ASSERT_NE(piece, nullptr);
-  EXPECT_EQ(piece->GetComponent<SplineBrick>(), nullptr);
+  EXPECT_TRUE(behaved.empty());
   EXPECT_EQ(piece->GetComponent<RigidBody>()->GetConstraints(), uint32_t(FreezeNone));
   for (SceneNode* box : piece->Children()) EXPECT_FALSE(box->GetComponent<BoxCollider>()->IsTrigger());
   const float y0 = piece->Position().y;
   SimulateFor(0.5);
   EXPECT_LT(piece->Position().y, y0 - 0.5f);
+}
+
+// Brick-built arms keep the scene's collider mode whatever spline job was
+// built last, and each spline job keeps its own.
+TEST_F(MeshCreatorTest, ColliderModesBelongToTheirJobAndToTheBrickArms) {
+  SceneNode& brick = scene().CreateTemplate("Brick");
+  brick.AddComponent<BoxCollider>();
+  SceneNode& bricks = scene().CreateNode("brick arm");
+  for (bool brickTrigger : {true, false}) {
+    SCOPED_TRACE(brickTrigger ? "trigger bricks" : "solid bricks");
+    creator->triggerColliders = brickTrigger;
+    SceneNode& piece = scene().CreateNode("piece");
+    MeshCreator::Job job;
+    job.parents = To(&piece);
+    job.points = Sketch({{0, 0}, {2, 0}, {4, 1}});
+    job.trigger = !brickTrigger;
+    creator->Queue(job);
+    Frames(2);
+    ASSERT_NE(ArmOf(&piece), nullptr);
+    for (SceneNode* box : ArmOf(&piece)->Children())
+      EXPECT_EQ(box->GetComponent<BoxCollider>()->IsTrigger(), !brickTrigger);
+    EXPECT_EQ(creator->triggerColliders, brickTrigger);
+
+    std::vector<Vec2> sketch{{0, 0}, {1, 0}, {2, 0}};
+    creator->MakeArms(&sketch, To(&bricks), Rgba(1), &brick);
+    ASSERT_EQ(bricks.ChildCount(), 2u);
+    for (SceneNode* b : bricks.Children()) EXPECT_EQ(b->GetComponent<BoxCollider>()->IsTrigger(), brickTrigger);
+  }
 }
 
 TEST_F(MeshCreatorTest, EarlierCopiesKeepTheirShape) {

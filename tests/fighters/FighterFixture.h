@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "arena/SplineBrick.h"
 #include "armbuild/MeshCreator.h"
 #include "core/physics/BoxCollider.h"
 #include "core/physics/PhysicsWorld.h"
@@ -101,6 +102,7 @@ class FighterTest : public EngineTest {
     mc.spline = Ref<Spline>(&spline);
     mc.splineMesh = Ref<SplineExtruder>(&ex);
     mc.size = 0.3f;
+    mc.armBehaviour = [](SceneNode& arm) { arm.AddComponent<SplineBrick>(); };
     return mc;
   }
 
