@@ -9,7 +9,6 @@
 #include "fighters/AiCharacter.h"
 #include "fighters/Character.h"
 #include "fighters/PlayerCharacter.h"
-#include "match/UiManager.h"
 
 Character* Destroyer::Victim(SceneNode* node) {
   if (!node || node->IsDestroying()) return nullptr;
@@ -21,17 +20,18 @@ Character* Destroyer::LiveHitter(const Character& victim) {
 }
 
 // Solid kill zone: only the player's last hit on a computer fighter pays
-// coins, and the player's own fall ends the game.
+// coins, and every fall is reported.
 void Destroyer::OnCollision(const Collision& contact) {
   Character* fighter = Victim(contact.node.Get());
   if (!fighter) return;
   Log::Info(fighter->ClassName());
   Ref<Character> hitter(LiveHitter(*fighter));
-  if (dynamic_cast<PlayerCharacter*>(fighter)) {
-    if (UiManager::singleton) UiManager::singleton->GameOver();
-  } else if (dynamic_cast<AiCharacter*>(fighter) && dynamic_cast<PlayerCharacter*>(hitter.Get())) {
+  Ref<Character> fallen(fighter);
+  if (onFighterFell) onFighterFell(*fighter);
+  // A listener that removed the fighter at once left nothing to finish.
+  if (!fallen) return;
+  if (dynamic_cast<AiCharacter*>(fighter) && dynamic_cast<PlayerCharacter*>(hitter.Get()))
     Moneyplosion(fighter->Node().Position());
-  }
   if (hitter) hitter->Grow();
   GetScene().Destroy(fighter->Node());
 }

@@ -1,10 +1,13 @@
 #pragma once
 // The kill zone below the arena. A fighter that reaches it dies there: its
-// last hitter is credited and grows, coins may burst out, and the player's
-// fall on a solid kill zone ends the game. Whether the zone's collider is
+// last hitter is credited and grows, and coins may burst out. A fall on a
+// solid kill zone is reported through `onFighterFell`, for whoever runs the
+// match (the player's fall ends the game). Whether the zone's collider is
 // solid or a trigger is the scene's choice; the two hooks differ (see
 // Destroyer.cpp). Anything without a fighter on the touching collider's own
 // node (loose pieces, coins, scenery) is left alone.
+
+#include <functional>
 
 #include "core/math/Math.h"
 #include "core/scene/Component.h"
@@ -16,6 +19,11 @@ class Destroyer final : public Component {
  public:
   // The coin template: a node with a rigid body. Ten copies per burst.
   Ref<SceneNode> moneyPrefab;
+  // "Fighter fell": a fighter reached the solid kill zone. Runs inside the
+  // collision hook, before the fighter's coins, its hitter's growth and its
+  // destruction (which this zone does whatever the listener does). Set by
+  // the scene; a copy of the zone keeps it.
+  std::function<void(Character& fighter)> onFighterFell;
 
   void OnCollision(const Collision& contact) override;
   void OnTrigger(Collider& other) override;

@@ -4,15 +4,9 @@
 #include "core/platform/Random.h"
 #include "core/render/Camera.h"
 #include "core/scene/Scene.h"
-#include "core/ui/UIText.h"
-#include "match/UiManager.h"
 #include "presentation/CameraController.h"
 
-void MoveToIcon::OnStart() {
-  if (UiManager::singleton && UiManager::singleton->NoteText)
-    Target = UiManager::singleton->NoteText->Node().Parent();
-  StartRoutine(move());
-}
+void MoveToIcon::OnStart() { StartRoutine(move()); }
 
 Routine MoveToIcon::move() {
   co_await Wait::Seconds(1.0f);
@@ -37,7 +31,7 @@ Routine MoveToIcon::move() {
     co_await Wait::PhysicsStep();
   }
   Node().SetPosition(goal);
-  if (UiManager::singleton) UiManager::singleton->AddMoney(2);
+  if (onLanded) onLanded(kValue);
   co_await Wait::PhysicsStep();
   GetScene().Destroy(Node());
 }

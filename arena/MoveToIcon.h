@@ -1,8 +1,14 @@
 #pragma once
-// A flying coin: rests for a second, then flies to the money icon on the
-// screen, approaching `targetScale` on the way, and on arrival adds 2 to
-// the money. A coin with no money counter or camera rig to fly to stays
-// where it is and adds nothing.
+// A flying coin: rests for a second, then flies to the money icon `Target`
+// (a screen point) through the camera rig's camera, approaching
+// `targetScale` on the way, and on arrival reports "coin landed" with its
+// value. A coin with no icon or camera rig to fly to stays where it is and
+// reports nothing.
+//
+// The scene sets `Target` and `onLanded` on the coin template; each coin of
+// a burst is a copy and keeps both.
+
+#include <functional>
 
 #include "core/math/Math.h"
 #include "core/routine/Routine.h"
@@ -11,12 +17,18 @@
 class MoveToIcon final : public Component {
   INKFIST_COMPONENT(MoveToIcon)
  public:
+  // What one coin is worth.
+  static constexpr int kValue = 2;
+
   Vec3 targetScale{1};
+  // The money icon, in screen coordinates.
+  Ref<SceneNode> Target;
+  // "Coin landed": runs once, on arrival, one physics step before the coin
+  // is destroyed.
+  std::function<void(int value)> onLanded;
 
   void OnStart() override;
 
  private:
   Routine move();
-  // The money icon: the parent of the money counter's text.
-  Ref<SceneNode> Target;
 };

@@ -132,6 +132,10 @@ void UiManager::Win() {
 
 void UiManager::GameOver() { ShowEndPanel(); }
 
+void UiManager::FighterFell(Character& fighter) {
+  if (dynamic_cast<PlayerCharacter*>(&fighter)) GameOver();
+}
+
 void UiManager::AddMoney(int quantity) {
   long long sum = static_cast<long long>(money) + quantity;
   money = static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));

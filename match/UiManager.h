@@ -52,9 +52,12 @@ class UiManager final : public Component {
   void Restart();
   // The player fell: end panel, nothing else (no event, level kept).
   void GameOver();
+  // The arena's "fighter fell": game over when it is the player fighter.
+  void FighterFell(Character& fighter);
   // The player is the last fighter: end panel, completion events, level + 1.
   void Win();
-  // A coin landed on the money counter.
+  // The arena's "coin landed": a coin of `quantity` reached the money
+  // counter.
   void AddMoney(int quantity);
 
   int Money() const { return money; }

@@ -456,6 +456,16 @@ void Build(Scene& s) {
   restart.GetComponent<UIButton>()->onClick = [match] {
     if (match) match->Restart();
   };
+
+  // What the arena reports, the match controller hears.
+  destroyer.onFighterFell = [match](Character& fighter) {
+    if (match) match->FighterFell(fighter);
+  };
+  MoveToIcon& coin = *destroyer.moneyPrefab->GetComponent<MoveToIcon>();
+  coin.Target = noteText.Node().Parent();
+  coin.onLanded = [match](int value) {
+    if (match) match->AddMoney(value);
+  };
 }
 
 SceneRegistration reg(0, "arena", Build);

@@ -7,7 +7,6 @@
 #include "core/platform/Log.h"
 #include "fighters/AiCharacter.h"
 #include "fighters/PlayerCharacter.h"
-#include "match/UiManager.h"
 #include "support/TestEngine.h"
 
 namespace {
@@ -17,8 +16,8 @@ enum class Hitter { None, Player, Ai, DestroyedPlayer, DyingPlayer };
 
 class DestroyerTest : public EngineTest {
  protected:
-  // A kill zone, a coin template, the player, two computer fighters and a
-  // match controller with its end panel, far apart so nothing touches.
+  // A kill zone whose falls are recorded, a coin template, the player and
+  // two computer fighters, far apart so nothing touches.
   void Build(bool trigger) {
     scene().LoadNow([&](Scene& s) {
       coin = &s.CreateTemplate("Coin");
@@ -32,6 +31,13 @@ class DestroyerTest : public EngineTest {
       box.SetTrigger(trigger);
       destroyer = &zone->AddComponent<Destroyer>();
       destroyer->moneyPrefab = coin;
+      fell.clear();
+      destroyer->onFighterFell = [this](Character& f) {
+        // Told before anything of the fall is settled.
+        fell.push_back(&f);
+        EXPECT_FALSE(f.Node().IsDestroying());
+        EXPECT_EQ(Coins(), 0);
+      };
 
       player = &MakeFighter<PlayerCharacter>(s, "Player", {0, 0, 0});
       ai = &MakeFighter<AiCharacter>(s, "Ai", {20, 0, 0});
@@ -40,13 +46,6 @@ class DestroyerTest : public EngineTest {
       loose->SetPosition({0, 20, 20});
       loose->AddComponent<RigidBody>();
       loose->AddComponent<BoxCollider>();
-
-      SceneNode& ui = s.CreateNode("Ui");
-      panel = &s.CreateNode("EndPanel", &ui);
-      panel->SetActive(false);
-      auto& um = ui.AddComponent<UiManager>();
-      um.GameOverPanel = panel;
-      um.player = player;
     });
   }
   template <class T>
@@ -65,8 +64,9 @@ class DestroyerTest : public EngineTest {
   }
   Character* Fighter(Who w) { return w == Who::Player ? static_cast<Character*>(player) : ai; }
 
-  SceneNode *coin, *zone, *loose, *panel;
+  SceneNode *coin, *zone, *loose;
   Destroyer* destroyer;
+  std::vector<Character*> fell;
   PlayerCharacter* player;
   AiCharacter *ai, *ai2;
 };
@@ -77,20 +77,20 @@ struct Case {
   Who victim;
   Hitter hitter;
   bool coins;
-  bool gameOver;
+  bool reported;  // "fighter fell"
   const char* log;  // "" for no class-name line
 };
 
 TEST_F(DestroyerTest, EachKindOfDeathHasItsOutcome) {
   const Case cases[] = {
       {"player falls on solid", false, Who::Player, Hitter::Ai, false, true, "PlayerCharacter"},
-      {"player's victim on solid", false, Who::Ai, Hitter::Player, true, false, "AiCharacter"},
-      {"computer's victim on solid", false, Who::Ai, Hitter::Ai, false, false, "AiCharacter"},
-      {"walked off on solid", false, Who::Ai, Hitter::None, false, false, "AiCharacter"},
-      {"hitter destroyed, solid", false, Who::Ai, Hitter::DestroyedPlayer, false, false, "AiCharacter"},
+      {"player's victim on solid", false, Who::Ai, Hitter::Player, true, true, "AiCharacter"},
+      {"computer's victim on solid", false, Who::Ai, Hitter::Ai, false, true, "AiCharacter"},
+      {"walked off on solid", false, Who::Ai, Hitter::None, false, true, "AiCharacter"},
+      {"hitter destroyed, solid", false, Who::Ai, Hitter::DestroyedPlayer, false, true, "AiCharacter"},
       // The hitter fell earlier in the same step: it is gone, though its
       // node is only removed at the end of the frame.
-      {"hitter dying, solid", false, Who::Ai, Hitter::DyingPlayer, false, false, "AiCharacter"},
+      {"hitter dying, solid", false, Who::Ai, Hitter::DyingPlayer, false, true, "AiCharacter"},
       {"hitter dying, trigger", true, Who::Ai, Hitter::DyingPlayer, true, false, ""},
       {"player on trigger", true, Who::Player, Hitter::Ai, true, false, ""},
       {"walked off on trigger", true, Who::Ai, Hitter::None, true, false, ""},
@@ -131,7 +131,7 @@ TEST_F(DestroyerTest, EachKindOfDeathHasItsOutcome) {
       destroyer->OnCollision(hit);
     }
     EXPECT_EQ(Coins(), c.coins ? 10 : 0);
-    EXPECT_EQ(panel->ActiveSelf(), c.gameOver);
+    EXPECT_EQ(fell, c.reported ? std::vector<Character*>{victim} : std::vector<Character*>{});
     EXPECT_EQ(log.Count("PlayerCharacter") + log.Count("AiCharacter"), *c.log ? 1 : 0);
     if (*c.log) {
       EXPECT_EQ(log.Count(c.log), 1);
@@ -199,6 +199,26 @@ TEST_F(DestroyerTest, FallingFighterIsCaughtByTheRealKillZone) {
     EXPECT_FALSE(victim);
     EXPECT_EQ(player->killCount(), 1);
   }
+}
+
+TEST_F(DestroyerTest, AFallWithoutAListenerOrWhoseFighterTheListenerRemovedEndsQuietly) {
+  Build(false);
+  Frames(1);
+  destroyer->onFighterFell = nullptr;
+  ai->lastHitter = player;
+  Collision hit;
+  hit.node = &ai->Node();
+  destroyer->OnCollision(hit);
+  EXPECT_EQ(player->killCount(), 1);
+  EXPECT_EQ(Coins(), 10);
+
+  // A listener that removes the fighter at once leaves nothing to credit.
+  destroyer->onFighterFell = [this](Character& f) { scene().DestroyImmediate(&f.Node()); };
+  ai2->lastHitter = player;
+  hit.node = &ai2->Node();
+  destroyer->OnCollision(hit);
+  EXPECT_EQ(player->killCount(), 1);
+  EXPECT_EQ(Coins(), 10);
 }
 
 TEST(RandomUpVectorTest, UnitLengthInTheVerticalPlane) {

@@ -5,17 +5,15 @@
 #include "core/physics/BoxCollider.h"
 #include "core/physics/RigidBody.h"
 #include "core/render/Camera.h"
-#include "core/ui/UIText.h"
 #include "fighters/AiCharacter.h"
 #include "fighters/PlayerCharacter.h"
-#include "match/UiManager.h"
 #include "presentation/CameraController.h"
 #include "support/TestEngine.h"
 
 namespace {
 
-// A camera rig, a match controller whose money text sits under an icon at
-// screen (100, 200), and one coin resting at (0, 0, 5).
+// A camera rig, a money icon at screen (100, 200), and one coin resting at
+// (0, 0, 5) that flies to it and adds its value to `money` on landing.
 class MoveToIconTest : public EngineTest {
  protected:
   void Build(bool withUi = true) {
@@ -24,21 +22,26 @@ class MoveToIconTest : public EngineTest {
       rig->SetTag("MainCamera");
       cam = &rig->AddComponent<Camera>();
       rig->AddComponent<CameraController>().AutoTakePosition = false;
+      icon = nullptr;
       if (withUi) {
-        SceneNode& ui = s.CreateNode("Ui");
-        icon = &s.CreateNode("Icon", &ui);
+        icon = &s.CreateNode("Icon", &s.CreateNode("Ui"));
         icon->SetPosition({100, 200, 0});
-        auto& money = s.CreateNode("Money", icon).AddComponent<UIText>();
-        ui.AddComponent<UiManager>().NoteText = &money;
       }
       coin = &s.CreateNode("Coin");
       coin->SetPosition({0, 0, 5});
-      coin->AddComponent<MoveToIcon>().targetScale = Vec3(0.5f);
+      Wire(coin->AddComponent<MoveToIcon>());
+      coin->GetComponent<MoveToIcon>()->targetScale = Vec3(0.5f);
     });
+  }
+  void Wire(MoveToIcon& c) {
+    money = 0;
+    c.Target = icon;
+    c.onLanded = [this](int value) { money += value; };
   }
   Vec3 Goal() const { return cam->ScreenToWorldPoint(Vec3(100, 200, 1)); }
   SceneNode *rig, *icon, *coin;
   Camera* cam;
+  int money = 0;
 };
 
 class QuarterStepTest : public MoveToIconTest {
@@ -53,14 +56,14 @@ TEST_F(QuarterStepTest, BlendFractionsGrowByTheStepOverTheFlightTime) {
   Build();
   // One physics step per frame; the coin rests for its first second.
   std::vector<Vec3> pos, scale;
-  std::vector<int> money;
+  std::vector<int> paid;
   Ref<SceneNode> alive(coin);
   for (int i = 0; i < 16 && alive; ++i) {
     engine->RunFrame(0.25f);
     if (!alive) break;
     pos.push_back(coin->Position());
     scale.push_back(coin->LocalScale());
-    money.push_back(UiManager::singleton->Money());
+    paid.push_back(money);
   }
   const Vec3 goal = Goal();
   // The coin starts in frame 1 and rests a second (to frame 5), then its
@@ -90,8 +93,8 @@ TEST_F(QuarterStepTest, BlendFractionsGrowByTheStepOverTheFlightTime) {
   // move and the last one is overtaken by the arrival in the same step.
   EXPECT_EQ(f.size() + 2, size_t(std::ceil(1.0f / step - 1e-4f)));
   ASSERT_GT(arrival, 0u) << "put exactly on the goal";
-  EXPECT_EQ(money[arrival - 1], 0);
-  EXPECT_EQ(money[arrival], 2);
+  EXPECT_EQ(paid[arrival - 1], 0);
+  EXPECT_EQ(paid[arrival], 2);
   EXPECT_FALSE(alive) << "gone one step after arrival";
   EXPECT_EQ(pos.size(), arrival + 1);
 }
@@ -109,14 +112,15 @@ TEST_F(MoveToIconTest, GoalFollowsTheCamera) {
     Frames(1);
   }
   EXPECT_NEAR(glm::distance(last, Goal()), 0, 1e-4f);
-  EXPECT_EQ(UiManager::singleton->Money(), 2);
+  EXPECT_EQ(money, 2);
 }
 
-TEST_F(MoveToIconTest, WithoutAMoneyCounterTheCoinStays) {
+TEST_F(MoveToIconTest, WithoutAnIconTheCoinStaysAndReportsNothing) {
   Build(false);
   SimulateFor(3.0);
   EXPECT_EQ(coin->Position(), Vec3(0, 0, 5));
   EXPECT_EQ(coin->LocalScale(), Vec3(1));
+  EXPECT_EQ(money, 0);
 }
 
 TEST_F(MoveToIconTest, TenCoinsOfABurstAddTwenty) {
@@ -126,7 +130,7 @@ TEST_F(MoveToIconTest, TenCoinsOfABurstAddTwenty) {
     Build();  // the rig and the counter
     SceneNode& tpl = s.CreateTemplate("Coin");
     tpl.AddComponent<RigidBody>().SetUseGravity(false);
-    tpl.AddComponent<MoveToIcon>().targetScale = Vec3(1);
+    Wire(tpl.AddComponent<MoveToIcon>());
     SceneNode& z = s.CreateNode("Zone");
     z.AddComponent<BoxCollider>().SetTrigger(true);
     zone = &z.AddComponent<Destroyer>();
@@ -137,19 +141,18 @@ TEST_F(MoveToIconTest, TenCoinsOfABurstAddTwenty) {
   });
   scene().DestroyImmediate(coin);  // only the burst's coins here
   Frames(1);
-  UiManager* ui = UiManager::singleton.Get();
   double burst = engine->clock.time;
   zone->OnTrigger(*victim->Node().GetComponent<BoxCollider>());
   std::vector<double> paid;
   int last = 0;
   while (engine->clock.time - burst < 3.0) {
     Frames(1);
-    if (ui->Money() != last) {
-      for (int i = last; i < ui->Money(); i += 2) paid.push_back(engine->clock.time - burst);
-      last = ui->Money();
+    if (money != last) {
+      for (int i = last; i < money; i += 2) paid.push_back(engine->clock.time - burst);
+      last = money;
     }
   }
-  EXPECT_EQ(ui->Money(), 20);
+  EXPECT_EQ(money, 20);
   ASSERT_EQ(paid.size(), 10u);
   for (double t : paid) {
     EXPECT_GE(t, 1.9 - 0.05);

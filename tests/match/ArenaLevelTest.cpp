@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "arena/Destroyer.h"
+#include "core/physics/Collision.h"
 #include "core/ui/UIButton.h"
 #include "core/ui/UIText.h"
 #include "fighters/AiCharacter.h"
@@ -45,6 +46,29 @@ TEST_F(ArenaLevelTest, LevelIsWiredAndPlaysThroughPlayAndStrokes) {
   // The fight went on without anyone stopping it; rank and kills are shown.
   EXPECT_EQ(scene().Find("HUD")->FindChild("RankCard")->FindChild("Rank")->GetComponent<UIText>()->text.rfind("RANK ", 0),
             0u);
+}
+
+// The match controller hears the arena: coins that land pay, and the
+// player's fall ends the game.
+TEST_F(ArenaLevelTest, KillZoneFallsAndLandedCoinsReachTheMatch) {
+  scene().LoadNow(0);
+  Frames(1);
+  UiManager* ui = UiManager::singleton.Get();
+  Destroyer* zone = scene().FindFirst<Destroyer>();
+  PlayerCharacter* player = scene().FindFirst<PlayerCharacter>();
+  ASSERT_TRUE(ui && zone && player);
+  AiCharacter* victim = scene().FindFirst<AiCharacter>();
+  victim->lastHitter = player;
+  Collision hit;
+  hit.node = &victim->Node();
+  zone->OnCollision(hit);
+  SimulateFor(3.0);
+  EXPECT_EQ(ui->Money(), 20);
+  EXPECT_FALSE(scene().Find("EndPanel"));
+
+  hit.node = &player->Node();
+  zone->OnCollision(hit);
+  EXPECT_TRUE(scene().Find("EndPanel"));
 }
 
 TEST_F(ArenaLevelTest, RestartKeepsOneAnalyticsPairAndTheLevel) {
