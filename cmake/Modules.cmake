@@ -1,7 +1,17 @@
 # The code is split into modules: one object library per subsystem, made
-# from the .cpp files of its folders. A module names the modules it needs
+# from the .cpp files of its folders. A module names the modules it includes
 # (DEPS) and the third-party libraries it uses itself (LIBS); the folder
 # layout is the only thing that decides what goes where.
+#
+# The modules form a stack: once every module is declared,
+# inkfist_check_modules() fails the configure step when the dependencies
+# form a cycle, name a module that does not exist, or differ from what the
+# module's sources include (an include "folder/File.h" is an edge to the
+# module owning that folder). Only then are the modules given their
+# libraries, so nothing links against a graph that was refused.
+
+define_property(GLOBAL PROPERTY INKFIST_MODULES
+  BRIEF_DOCS "Every module, in declaration order" FULL_DOCS "Every module, in declaration order")
 
 # The closure of the given modules' dependencies, themselves included.
 function(inkfist_closure out)
@@ -48,9 +58,136 @@ function(inkfist_module name)
     set(srcs ${stub})
   endif()
   add_library(${name} OBJECT ${srcs})
-  set_target_properties(${name} PROPERTIES INKFIST_DEPS "${M_DEPS}" INKFIST_LIBS "${M_LIBS}")
-  inkfist_libs(libs ${name})
-  target_link_libraries(${name} PUBLIC inkfist_common ${libs})
+  set_target_properties(${name} PROPERTIES
+    INKFIST_DIRS "${M_DIRS}" INKFIST_DEPS "${M_DEPS}" INKFIST_LIBS "${M_LIBS}")
+  set_property(GLOBAL APPEND PROPERTY INKFIST_MODULES ${name})
+endfunction()
+
+# The modules whose folders the sources of `name` include, itself left out.
+function(inkfist_included_modules out name)
+  get_property(modules GLOBAL PROPERTY INKFIST_MODULES)
+  get_target_property(dirs ${name} INKFIST_DIRS)
+  set(files "")
+  foreach(d ${dirs})
+    file(GLOB f CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${d}/*.cpp ${PROJECT_SOURCE_DIR}/${d}/*.h)
+    list(APPEND files ${f})
+  endforeach()
+  set(folders "")
+  foreach(f ${files})
+    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line ${lines})
+      if(line MATCHES "\"([^\"]+)/[^/\"]+\"")
+        list(APPEND folders ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  set(found "")
+  foreach(m ${modules})
+    if(m STREQUAL name)
+      continue()
+    endif()
+    get_target_property(mdirs ${m} INKFIST_DIRS)
+    foreach(d ${mdirs})
+      if(d IN_LIST folders)
+        list(APPEND found ${m})
+        break()
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Fails the configure step with one cycle of the dependency graph, if any.
+function(inkfist_check_acyclic)
+  get_property(left GLOBAL PROPERTY INKFIST_MODULES)
+  # Take away, round after round, the modules whose dependencies are all
+  # taken; whatever stays holds a cycle.
+  set(progress TRUE)
+  while(left AND progress)
+    set(progress FALSE)
+    foreach(m ${left})
+      get_target_property(deps ${m} INKFIST_DEPS)
+      set(ready TRUE)
+      foreach(d ${deps})
+        if(d IN_LIST left)
+          set(ready FALSE)
+          break()
+        endif()
+      endforeach()
+      if(ready)
+        list(REMOVE_ITEM left ${m})
+        set(progress TRUE)
+      endif()
+    endforeach()
+  endwhile()
+  if(NOT left)
+    return()
+  endif()
+  # Walk from one of them along dependencies that stay until a module
+  # comes round again: that stretch is a cycle.
+  list(GET left 0 m)
+  set(path "")
+  while(NOT m IN_LIST path)
+    list(APPEND path ${m})
+    get_target_property(deps ${m} INKFIST_DEPS)
+    foreach(d ${deps})
+      if(d IN_LIST left)
+        set(m ${d})
+        break()
+      endif()
+    endforeach()
+  endwhile()
+  list(FIND path ${m} start)
+  list(SUBLIST path ${start} -1 cycle)
+  list(APPEND cycle ${m})
+  list(JOIN cycle " -> " text)
+  message(FATAL_ERROR "Module dependency cycle: ${text}")
+endfunction()
+
+# Checks the declared graph (see the top of this file), then gives each
+# module the libraries of its dependencies. Call once, after the last module.
+function(inkfist_check_modules)
+  get_property(modules GLOBAL PROPERTY INKFIST_MODULES)
+  set(errors "")
+  foreach(m ${modules})
+    get_target_property(deps ${m} INKFIST_DEPS)
+    foreach(d ${deps})
+      if(NOT d IN_LIST modules)
+        list(APPEND errors "module ${m} depends on ${d}, which is no module")
+      endif()
+    endforeach()
+  endforeach()
+  if(errors)
+    list(JOIN errors "\n  " text)
+    message(FATAL_ERROR "Module dependencies:\n  ${text}")
+  endif()
+  inkfist_check_acyclic()
+  foreach(m ${modules})
+    get_target_property(deps ${m} INKFIST_DEPS)
+    if(NOT deps)
+      set(deps "")
+    endif()
+    inkfist_included_modules(included ${m})
+    foreach(i ${included})
+      if(NOT i IN_LIST deps)
+        list(APPEND errors "module ${m} includes ${i} but does not name it in DEPS")
+      endif()
+    endforeach()
+    foreach(d ${deps})
+      if(NOT d IN_LIST included)
+        list(APPEND errors "module ${m} names ${d} in DEPS but includes nothing of it")
+      endif()
+    endforeach()
+  endforeach()
+  if(errors)
+    list(JOIN errors "\n  " text)
+    message(FATAL_ERROR "Module dependencies differ from the includes:\n  ${text}")
+  endif()
+  foreach(m ${modules})
+    inkfist_libs(libs ${m})
+    target_link_libraries(${m} PUBLIC inkfist_common ${libs})
+  endforeach()
 endfunction()
 
 # inkfist_link(TARGET module...): link the objects of the modules and of

@@ -1,0 +1,3 @@
+#include "b/B.h"
+
+int A() { return B(); }

@@ -1,0 +1,3 @@
+#include "b/B.h"
+
+int B() { return 1; }

@@ -1,0 +1,2 @@
+// Nobody includes this module.
+int C() { return 2; }
