@@ -86,6 +86,7 @@ class MeshCreator final : public Component {
   // their job and never change this.
   bool triggerColliders = true;
   std::vector<Ref<SceneNode>> preMadeArms;
+  // Scene-set; the builder itself knows no arm behaviour.
   ArmBehaviour armBehaviour;
   JobQueue jobs;
 
@@ -100,8 +101,8 @@ class MeshCreator final : public Component {
   // this frame and placed under its parents at the end of the next one;
   // each job of 2 or more points ahead of it adds one frame.
   void Queue(Job job);
-  // Queues a fighter's arm: a job of `positions` for every node of
-  // `targetObjs` (none or empty: nothing), trigger true.
+  // Queues a fighter's arm: one job of `positions` with `targetObjs` as
+  // its parents (none or empty: nothing), trigger true.
   void GetSplineArm(const SketchPoints& positions, const std::vector<Ref<SceneNode>>& targetObjs, Rgba color,
                     bool addscript);
 
