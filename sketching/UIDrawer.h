@@ -35,9 +35,6 @@ class UIDrawer final : public Component {
   // Takes the sketch. The array is the subscriber's own copy: it may keep
   // it or change it in place without touching the panel or other
   // subscribers.
-  // Takes the sketch. The array is the subscriber's own copy: it may keep
-  // it or change it in place without touching the panel or other
-  // subscribers.
   using OnDrawFinish = std::function<void(std::vector<Vec2> points)>;
   // A panel event. Subscribers keep the token Subscribe returns; their
   // subscription ends with it (with their component, so with their node).
@@ -69,6 +66,7 @@ class UIDrawer final : public Component {
   // creation hooks run; so after a reload only the new scene's subscribers
   // (which subscribe in their start hooks) are called, and a panel made
   // during a level leaves the level's subscribers in place.
+  //
   // A stroke has started (its first point).
   static DrawEvent onDrawStart;
   // A stroke has ended: the sketch.
