@@ -2,8 +2,9 @@
 
 #include <array>
 
+#include "core/platform/Log.h"
 #include "core/platform/Random.h"
-#include "sketching/UIDrawer.h"
+#include "sketching/SketchLibrary.h"
 
 namespace {
 // In the order of the enumeration.
@@ -27,7 +28,10 @@ void AiCharacter::OnStart() {
   Character::OnStart();
 }
 
-void AiCharacter::GetArms() { armCo = StartRoutine(ArmChangingCycle()); }
+void AiCharacter::GetArms() {
+  if (!library) Log::Warning("AiCharacter " + Node().Name() + ": no sketch library; its arms are never renewed");
+  armCo = StartRoutine(ArmChangingCycle());
+}
 
 Routine AiCharacter::ArmChangingCycle() {
   co_await Wait::Seconds(Random::Global().Range(1.0f, 2.0f));
@@ -39,9 +43,9 @@ Routine AiCharacter::ArmChangingCycle() {
 }
 
 void AiCharacter::RandomArm() {
-  UIDrawer* panel = Alive(UIDrawer::uiDrawer);
-  if (!panel) return;
-  auto sketch = panel->RandomSketchData();
+  SketchLibrary* lib = Alive(library);
+  if (!lib) return;
+  auto sketch = lib->RandomSketch();
   if (!sketch) return;
   Make2Arms(std::make_shared<std::vector<Vec2>>(std::move(*sketch)));
 }

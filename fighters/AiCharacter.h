@@ -3,12 +3,16 @@
 // start, waits for StartPlaying (the match's "GO!"), then walks with the
 // shared movement routine and renews both arms from the sketch library:
 // first 1 to 2 seconds after the release, then every 2.5 to 3.5 seconds,
-// and 1 to 2 seconds after the last hit on its arms.
+// and 1 to 2 seconds after the last hit on its arms. The scene hands it
+// the sketch library; without one it keeps the arms it has (a warning at
+// start says so).
 
 #include <string_view>
 #include <vector>
 
 #include "fighters/Character.h"
+
+class SketchLibrary;
 
 class AiCharacter : public Character {
   INKFIST_COMPONENT(AiCharacter)
@@ -23,9 +27,11 @@ class AiCharacter : public Character {
 
   // Multiplier of every point of a generated zig-zag.
   float scale = 1;
+  // Where its arms come from (scene-set).
+  Ref<SketchLibrary> library;
 
   AiCharacter() = default;
-  AiCharacter(const AiCharacter& o) : Character(o), scale(o.scale) {}
+  AiCharacter(const AiCharacter& o) : Character(o), scale(o.scale), library(o.library) {}
 
   void OnStart() override;
   // The base break, then the arm cycle starts over.

@@ -11,9 +11,9 @@ void PlayerCharacter::OnStart() {
 
 void PlayerCharacter::GetArms() {
   Ref<PlayerCharacter> self(this);
-  UIDrawer::onDrawFinish += [self](std::vector<Vec2> sketch) {
+  sketches_ = UIDrawer::onDrawFinish.Subscribe([self](std::vector<Vec2> sketch) {
     if (PlayerCharacter* p = Alive(self)) p->Make2Arms(std::make_shared<std::vector<Vec2>>(std::move(sketch)));
-  };
+  });
 }
 
 void PlayerCharacter::StartPlayer() {

@@ -4,6 +4,7 @@
 // toward the arena centre, then after its target, which it makes pursue it
 // back.
 
+#include "core/scene/Subscription.h"
 #include "fighters/Character.h"
 
 class PlayerCharacter : public Character {
@@ -14,12 +15,15 @@ class PlayerCharacter : public Character {
   void StartPlayer();
 
  protected:
-  // Subscribes Make2Arms to the sketch panel's finish event. The
-  // subscription holds a weak reference, so a destroyed fighter is skipped.
+  // Subscribes Make2Arms to the sketch panel's finish event, for as long as
+  // this fighter exists; a fighter destroyed this frame is skipped.
   void GetArms() override;
   // The approach: 2.5 seconds of physics time along the first direction to
   // the arena centre, then the pursuit.
   Routine MoveToCenter();
   Routine MoveTowardTarget() override;
   void OnNullTarget() override {}
+
+ private:
+  Subscription sketches_;
 };

@@ -36,9 +36,9 @@ void UiManager::OnStart() {
   if (saveButon && !(p && p->InEditor())) saveButon->SetActive(false);
   if (drawPanel) drawPanel->SetEnabled(false);
   Ref<UiManager> self(this);
-  UIDrawer::onDrawFinish += [self](std::vector<Vec2> points) {
+  sketches_ = UIDrawer::onDrawFinish.Subscribe([self](std::vector<Vec2> points) {
     if (self) self->UiDrawerHook(std::move(points));
-  };
+  });
   StartRoutine(RankUpdate());
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/routine/Routine.h"
 #include "core/scene/Component.h"
+#include "core/scene/Subscription.h"
 
 class UIText;
 class UIDrawer;
@@ -82,4 +83,5 @@ class UiManager final : public Component {
   int finalRank = 0;
   int money = 0;
   int lastPlayerKills_ = 0;
+  Subscription sketches_;  // the panel's finish event, while this controller lives
 };

@@ -34,6 +34,7 @@
 #include "presentation/CameraController.h"
 #include "scenes/SceneKit.h"
 #include "scenes/ScreenAnchor.h"
+#include "sketching/SketchLibrary.h"
 #include "sketching/UIDrawer.h"
 
 namespace {
@@ -324,13 +325,16 @@ void Build(Scene& s) {
   MakeArmWorkshop(s, 3);
   SceneNode& popup = BuildPopup(s);
 
-  // The player at the near edge, the computer fighters around the far side.
+  // The player at the near edge, the computer fighters around the far side,
+  // arming themselves from the library.
+  SketchLibrary& library = MakeSketchLibrary(s);
   PlayerCharacter& player = BuildFighter<PlayerCharacter>(s, "You", {0, 0, -7.5f}, kPlayerColor, popup);
   const int kAis = 5;
   for (int i = 0; i < kAis; ++i) {
     float a = math::kPi * (0.05f + 0.9f * float(i) / float(kAis - 1));  // a fan across the far half
     Vec3 p(std::cos(a) * kStartRing, 0, std::sin(a) * kStartRing);
-    BuildFighter<AiCharacter>(s, "Fighter", p, Rgba(1), popup);  // colour and name drawn at start
+    AiCharacter& ai = BuildFighter<AiCharacter>(s, "Fighter", p, Rgba(1), popup);  // colour and name drawn at start
+    ai.library = &library;
   }
 
   // The camera rig: high behind the player, looking down over the arena.
@@ -383,7 +387,7 @@ void Build(Scene& s) {
   CardLook panelCard;
   panelCard.color = Rgba(1, 1, 1, 0.50f);
   panelCard.bottomColor = Rgba(0.92f, 0.95f, 1, 0.42f);
-  UIDrawer& drawer = MakeSketchPanel(s, nullptr, {0, 0}, {100, 100}, panelCard);
+  UIDrawer& drawer = MakeSketchPanel(s, library, nullptr, {0, 0}, {100, 100}, panelCard);
   drawer.lineColor = Rgba(0.10f, 0.13f, 0.30f, 1);
   drawer.particleLimit = kArenaStrokePoints;
   drawer.ClearAtEnd = true;
@@ -407,8 +411,8 @@ void Build(Scene& s) {
   // under the money card.
   SceneNode& save = AnchoredButton(s, "SaveButton", nullptr, topRight, {-150, -290}, {240, 90}, "SAVE",
                                    Rgba(0.98f, 0.62f, 0.22f, 1), Rgba(0.85f, 0.45f, 0.12f, 1));
-  save.GetComponent<UIButton>()->onClick = [] {
-    if (UIDrawer* p = UIDrawer::uiDrawer.Get()) p->SaveDrawn();
+  save.GetComponent<UIButton>()->onClick = [panel = Ref<UIDrawer>(drawer)] {
+    if (UIDrawer* p = panel.Get()) p->SaveDrawn();
   };
 
   // --- End panel: a shade over the whole screen (in pixels) with the card

@@ -25,6 +25,7 @@
 #include "presentation/CameraController.h"
 #include "scenes/FighterTemplate.h"
 #include "scenes/SceneKit.h"
+#include "sketching/SketchLibrary.h"
 #include "sketching/UIDrawer.h"
 
 namespace {
@@ -42,26 +43,27 @@ class DuelReferee final : public Component {
  public:
   Ref<PlayerCharacter> player;
   Ref<UIText> banner;
+  Ref<SketchLibrary> library;
 
-  // Runs after every creation hook, so the panel has already dropped the
-  // subscribers of an earlier load.
   void OnStart() override {
     Ref<DuelReferee> self(this);
-    UIDrawer::onDrawFinish += [self](std::vector<Vec2>) {
+    sketches_ = UIDrawer::onDrawFinish.Subscribe([self](std::vector<Vec2>) {
       if (DuelReferee* r = self.Get())
         if (PlayerCharacter* p = r->player.Get()) p->StartPlayer();
-    };
+    });
     StartRoutine(Release());
   }
 
  private:
+  Subscription sketches_;
+
   Routine Release() {
     if (UIText* b = banner.Get()) b->text = "READY?";
     co_await Wait::Seconds(kReleaseDelay);
     if (UIText* b = banner.Get()) b->text = "GO!";
     for (AiCharacter* ai : GetScene().FindAll<AiCharacter>()) ai->StartPlaying();
-    if (UIDrawer* panel = UIDrawer::uiDrawer.Get())
-      if (auto first = panel->RandomSketchData()) UIDrawer::onDrawFinish.Fire(*first);
+    if (SketchLibrary* lib = library.Get())
+      if (auto first = lib->RandomSketch()) UIDrawer::onDrawFinish.Fire(*first);
     co_await Wait::Seconds(1.0f);
     if (UIText* b = banner.Get()) b->text = "DRAW YOUR ARMS";
   }
@@ -101,6 +103,7 @@ void Build(Scene& s) {
   plus.outline = true;
 
   // --- Fighters ---------------------------------------------------------------
+  SketchLibrary& library = MakeSketchLibrary(s);
   FighterSettings base;
   base.areaCenter = center;
   base.moveSpeed = 2.6f;
@@ -118,6 +121,7 @@ void Build(Scene& s) {
   FighterSettings bot = base;
   bot.kind = FighterSettings::Kind::Computer;
   SceneNode& botTpl = FighterTemplate::Build(s, bot);
+  botTpl.GetComponent<AiCharacter>()->library = &library;
   s.Instantiate(botTpl, {-3.5f, -FighterTemplate::kFootLift, 4.5f}, math::FromEuler({0, 160, 0}));
   s.Instantiate(botTpl, {3.5f, -FighterTemplate::kFootLift, 4.5f}, math::FromEuler({0, 200, 0}));
 
@@ -152,7 +156,7 @@ void Build(Scene& s) {
   card.cornerRadius = 28;
   card.borderWidth = 4;
   card.borderColor = Rgba(1, 1, 1, 0.85f);
-  UIDrawer& drawer = MakeSketchPanel(s, &ui, {reference.x / 2, 40 + panelSize.y / 2}, panelSize, card);
+  UIDrawer& drawer = MakeSketchPanel(s, library, &ui, {reference.x / 2, 40 + panelSize.y / 2}, panelSize, card);
   // One sketch unit per 12 screen pixels between points, as the library's
   // sketches are spaced.
   drawer.drawDistanceTreshold = 12;
@@ -166,6 +170,7 @@ void Build(Scene& s) {
   DuelReferee& referee = s.CreateNode("Referee").AddComponent<DuelReferee>();
   referee.player = player.GetComponent<PlayerCharacter>();
   referee.banner = &banner;
+  referee.library = &library;
 }
 
 SceneRegistration reg(2, "duel", Build);

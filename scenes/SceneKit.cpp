@@ -14,6 +14,7 @@
 #include "core/ui/UIImage.h"
 #include "core/ui/UIRect.h"
 #include "core/ui/UIText.h"
+#include "sketching/SketchLibrary.h"
 #include "sketching/UIDrawer.h"
 
 namespace SceneKit {
@@ -100,7 +101,15 @@ ButtonParts MakeButton(Scene& s, const std::string& name, SceneNode* parent, Vec
   return {&n, &image, &label, &button};
 }
 
-UIDrawer& MakeSketchPanel(Scene& s, SceneNode* parent, Vec2 position, Vec2 size, const CardLook& card) {
+SketchLibrary& MakeSketchLibrary(Scene& s) {
+  SketchLibrary& library = s.CreateNode("SketchLibrary").AddComponent<SketchLibrary>();
+  library.pointLimit = kArenaStrokePoints;
+  library.minSpacing = kArenaStrokeStep / 2;
+  return library;
+}
+
+UIDrawer& MakeSketchPanel(Scene& s, SketchLibrary& library, SceneNode* parent, Vec2 position, Vec2 size,
+                          const CardLook& card) {
   SceneNode& line = s.CreateTemplate("Line");
   line.AddComponent<UIRect>();
   line.AddComponent<UIImage>().raycastTarget = false;
@@ -110,8 +119,7 @@ UIDrawer& MakeSketchPanel(Scene& s, SceneNode* parent, Vec2 position, Vec2 size,
   drawer.linePrefab = &line;
   drawer.ClearAtStart = true;
   drawer.ClearAtEnd = false;
-  drawer.libraryPointLimit = kArenaStrokePoints;
-  drawer.libraryMinSpacing = kArenaStrokeStep / 2;
+  drawer.library = &library;
   return drawer;
 }
 

@@ -19,6 +19,7 @@ class Light;
 class MeshCreator;
 class Scene;
 class SceneNode;
+class SketchLibrary;
 class UIButton;
 class UICanvas;
 class UIDrawer;
@@ -78,20 +79,26 @@ ButtonParts MakeButton(Scene& s, const std::string& name, SceneNode* parent, Vec
 
 // A stroke on the arena's panel: the most points it keeps (the panel's
 // particleLimit) and the distance between its points in sketch units (the
-// same at every screen size). Every panel fits the sketch library's
-// sketches to such a stroke when loading them, so a library arm has no
+// same at every screen size). The sketch library fits its sketches to
+// such a stroke when loading them, so a library arm has no
 // more collider boxes, and no more crowded ones, than an arm the player
 // draws in a level.
 constexpr int kArenaStrokePoints = 120;
 constexpr float kArenaStrokeStep = 1;
 
+// The scene's sketch library, on a root node "SketchLibrary": it loads
+// sketches of at most kArenaStrokePoints points, no two nearer than half of
+// kArenaStrokeStep (the panel never commits two points nearer than a step;
+// the half leaves room for rounding). The scene hands it to the panel,
+// which loads it, and to the computer fighters.
+SketchLibrary& MakeSketchLibrary(Scene& s);
+
 // The drawing panel: a "Line" template for the stroke's images and a
 // "SketchPanel" node with its card under a UIDrawer that draws with that
-// template, clears at the start of a stroke and keeps the stroke at its
-// end. It loads library sketches of at most kArenaStrokePoints points, no
-// two nearer than half of kArenaStrokeStep (the panel never commits two
-// points nearer than a step; the half leaves room for rounding). The
-// scene sets the drawing's spacing, scale, width and colour.
-UIDrawer& MakeSketchPanel(Scene& s, SceneNode* parent, Vec2 position, Vec2 size, const CardLook& card);
+// template, clears at the start of a stroke, keeps the stroke at its end
+// and loads and saves `library`. The scene sets the drawing's spacing,
+// scale, width and colour.
+UIDrawer& MakeSketchPanel(Scene& s, SketchLibrary& library, SceneNode* parent, Vec2 position, Vec2 size,
+                          const CardLook& card);
 
 }  // namespace SceneKit

@@ -14,6 +14,7 @@
 #include "core/render/Primitives.h"
 #include "core/scene/Scene.h"
 #include "scenes/SceneKit.h"
+#include "sketching/SketchLibrary.h"
 #include "sketching/UIDrawer.h"
 
 namespace {
@@ -25,19 +26,23 @@ class SketchArm final : public Component {
   INKFIST_COMPONENT(SketchArm)
  public:
   Ref<SceneNode> arm;
+  Ref<SketchLibrary> library;
   Rgba color{1, 1, 1, 1};
 
-  // Runs after the panel's and the builder's start hooks (made after them).
+  // Runs after the panel's and the builder's start hooks (made after them),
+  // so the library is loaded.
   void OnStart() override {
     Ref<SketchArm> self(this);
-    UIDrawer::onDrawFinish += [self](std::vector<Vec2> sketch) {
+    sketches_ = UIDrawer::onDrawFinish.Subscribe([self](std::vector<Vec2> sketch) {
       if (self) self->Build(std::move(sketch));
-    };
-    if (UIDrawer* panel = UIDrawer::uiDrawer.Get())
-      if (auto first = panel->RandomSketchData()) Build(std::move(*first));
+    });
+    if (SketchLibrary* lib = library.Get())
+      if (auto first = lib->RandomSketch()) Build(std::move(*first));
   }
 
  private:
+  Subscription sketches_;
+
   void Build(std::vector<Vec2> sketch) {
     MeshCreator* builder = MeshCreator::meshCreator;
     if (!builder || !arm) return;
@@ -89,7 +94,8 @@ void Build(Scene& s) {
   card.cornerRadius = 28;
   card.borderWidth = 4;
   card.borderColor = Rgba(1, 1, 1, 0.9f);
-  UIDrawer& drawer = MakeSketchPanel(s, nullptr, panelPos, panelSize, card);
+  SketchLibrary& library = MakeSketchLibrary(s);
+  UIDrawer& drawer = MakeSketchPanel(s, library, nullptr, panelPos, panelSize, card);
   drawer.drawDistanceTreshold = step;
   drawer.width = std::max(4.0f, screen.y * 0.012f);
   drawer.scaleFactor = scaleFactor;
@@ -101,6 +107,7 @@ void Build(Scene& s) {
 
   SketchArm& view = s.CreateNode("SketchArm").AddComponent<SketchArm>();
   view.arm = &arm;
+  view.library = &library;
   view.color = Rgba(0.98f, 0.62f, 0.22f, 1);
 }
 

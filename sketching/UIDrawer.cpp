@@ -6,43 +6,15 @@
 
 #include "core/input/Input.h"
 #include "core/platform/Log.h"
-#include "core/platform/Random.h"
 #include "core/scene/Scene.h"
 #include "core/ui/UIImage.h"
 #include "core/ui/UIRect.h"
 #include "sketching/LineBar.h"
-#include "sketching/DataManager.h"
 
 Ref<UIDrawer> UIDrawer::uiDrawer;
-UIDrawer::Event UIDrawer::onDrawStart;
-UIDrawer::Event UIDrawer::onDrawFinish;
-UIDrawer::Event UIDrawer::onDrawUpdate;
-
-namespace {
-const char* const kLibraryName = "lastDrawn";
-}
-
-// --- Events -----------------------------------------------------------------
-
-UIDrawer::Event::Token UIDrawer::Event::Subscribe(OnDrawFinish fn) {
-  if (!fn) return 0;
-  Token t = next_++;
-  subs_.push_back({t, std::move(fn)});
-  return t;
-}
-
-void UIDrawer::Event::Unsubscribe(Token token) {
-  subs_.erase(std::remove_if(subs_.begin(), subs_.end(), [&](const Sub& s) { return s.token == token; }),
-              subs_.end());
-}
-
-void UIDrawer::Event::Fire(const std::vector<Vec2>& points) const {
-  if (subs_.empty()) return;
-  // A subscriber may subscribe, unsubscribe or clear while we call: call the
-  // list as it stood.
-  std::vector<Sub> snapshot = subs_;
-  for (const Sub& s : snapshot) s.fn(points);  // copied into each call's own array
-}
+UIDrawer::DrawEvent UIDrawer::onDrawStart;
+UIDrawer::DrawEvent UIDrawer::onDrawFinish;
+UIDrawer::DrawEvent UIDrawer::onDrawUpdate;
 
 // --- Panel ------------------------------------------------------------------
 
@@ -54,12 +26,11 @@ UIDrawer::UIDrawer(const UIDrawer& o)
       linePrefab(o.linePrefab),
       lineColor(o.lineColor),
       particleLimit(o.particleLimit),
-      libraryPointLimit(o.libraryPointLimit),
-      libraryMinSpacing(o.libraryMinSpacing),
+      library(o.library),
       ClearAtStart(o.ClearAtStart),
       ClearAtEnd(o.ClearAtEnd) {}
 
-void UIDrawer::OnCreate() { onDrawFinish.Clear(); }
+void UIDrawer::OnCloned(const CloneMap& map) { map.Remap(library); }
 
 void UIDrawer::OnStart() {
   uiDrawer = this;
@@ -224,77 +195,37 @@ Routine UIDrawer::DrawProcess() {
 
 // --- Sketch library ---------------------------------------------------------
 
+namespace {
+const std::optional<std::vector<std::vector<Vec2>>> kNoLibrary;
+}
+
+const std::optional<std::vector<std::vector<Vec2>>>& UIDrawer::shapeList() const {
+  const SketchLibrary* lib = library.Get();
+  return lib ? lib->Sketches() : kNoLibrary;
+}
+
 void UIDrawer::LoadData() {
-  if (loading || saving) return;
-  loading = true;
-  std::optional<FloatJagged3> stored = DataManager::load(kLibraryName);
-  shapeList_.emplace();
-  if (!stored) {
-    Log::Info("can t load");
-    loading = false;
-    return;
+  if (SketchLibrary* lib = library.Get()) {
+    lib->Load();
+  } else {
+    Log::Warning("UIDrawer: no sketch library to load");
   }
-  Log::Info(std::to_string(stored->Count()) + " loaded shape");
-  // Points without two finite coordinates cannot be drawn or built into an
-  // arm; they are dropped, and a sketch left with no point is skipped.
-  size_t droppedPoints = 0, droppedSketches = 0;
-  const size_t pointLimit = size_t(std::max(libraryPointLimit, 0));
-  for (size_t i = 0; i < stored->Count(); ++i) {
-    std::vector<Vec2> sketch;
-    size_t n = stored->Count(i);
-    sketch.reserve(n);
-    for (size_t j = 0; j < n; ++j) {
-      std::span<const float> f = stored->At(i, j);
-      if (f.size() >= 2 && std::isfinite(f[0]) && std::isfinite(f[1])) {
-        sketch.emplace_back(f[0], f[1]);
-      } else {
-        ++droppedPoints;
-      }
-    }
-    if (sketch.empty()) {
-      ++droppedSketches;
-      continue;
-    }
-    DataManager::Budget(sketch, i, pointLimit, libraryMinSpacing);
-    shapeList_->push_back(std::move(sketch));
-  }
-  if (droppedPoints || droppedSketches)
-    Log::Warning("sketch library: dropped " + std::to_string(droppedPoints) + " unusable points and " +
-                 std::to_string(droppedSketches) + " empty sketches");
-  Log::Info("load finished");
-  loading = false;
 }
 
 void UIDrawer::SaveDrawn() {
-  if (saving || loading) return;
+  SketchLibrary* lib = library.Get();
+  if (!lib) {
+    Log::Warning("UIDrawer: no sketch library to save to");
+    return;
+  }
   if (!lastShape) {
     Log::Warning("nothing drawn yet: no sketch to save");
     return;
   }
-  saving = true;
-  if (!shapeList_) shapeList_.emplace();
-  shapeList_->push_back(*lastShape);
-
-  FloatJagged3 stored;
-  size_t pointCount = 0;
-  for (const auto& sketch : *shapeList_) pointCount += sketch.size();
-  stored.Reserve(shapeList_->size(), pointCount, pointCount * 2);
-  for (const auto& sketch : *shapeList_) {
-    stored.AddOuter();
-    for (const Vec2& p : sketch) {
-      const float xy[2] = {p.x, p.y};
-      stored.AddInner(xy);
-    }
-  }
-  // The library stays in memory even when the write fails; only a written
-  // file is reported as saved.
-  if (DataManager::Save(stored, kLibraryName))
-    Log::Info("Saved " + std::to_string(shapeList_->size()) + " shapes");
-  saving = false;
+  lib->Save(*lastShape);
 }
 
 std::optional<std::vector<Vec2>> UIDrawer::RandomSketchData() {
-  if (!shapeList_ || shapeList_->empty()) return std::nullopt;
-  int i = Random::Global().Range(0, int(shapeList_->size()));
-  return (*shapeList_)[size_t(i)];
+  const SketchLibrary* lib = library.Get();
+  return lib ? lib->RandomSketch() : std::nullopt;
 }

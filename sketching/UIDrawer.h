@@ -2,8 +2,9 @@
 // The drawing panel: the player drags a finger (or the mouse) over it, the
 // panel commits evenly spaced points, draws them as a chain of thin bar
 // images under itself, and announces the finished stroke (the sketch)
-// through static events. It also holds the sketch library the computer
-// fighters take their arms from.
+// through static events. The scene hands it the sketch library
+// (SketchLibrary): the panel loads it in its start hook and saves the
+// designer's strokes to it.
 //
 // The panel is a UI node with a UIRect in screen pixels (origin bottom-left,
 // y up). Its children are the line images of the current stroke and nothing
@@ -22,6 +23,8 @@
 
 #include "core/math/Math.h"
 #include "core/scene/Component.h"
+#include "core/scene/Event.h"
+#include "sketching/SketchLibrary.h"
 
 class UIImage;
 class UIRect;
@@ -33,37 +36,14 @@ class UIDrawer final : public Component {
   // it or change it in place without touching the panel or other
   // subscribers.
   using OnDrawFinish = std::function<void(std::vector<Vec2> points)>;
+  // A panel event. Subscribers keep the token Subscribe returns; their
+  // subscription ends with it (with their component, so with their node).
+  using DrawEvent = Event<std::vector<Vec2>>;
 
   UIDrawer() = default;
-  // A copy takes the scene-set fields only; its stroke state and library
-  // start empty, as on a fresh panel.
+  // A copy takes the scene-set fields only (the library handed to it
+  // included); its stroke state starts empty, as on a fresh panel.
   UIDrawer(const UIDrawer& o);
-
-  // A static event: any number of subscribers, called in the order they
-  // subscribed. Subscribing or unsubscribing from inside a call takes effect
-  // from the next firing.
-  class Event {
-   public:
-    using Token = uint64_t;
-    Token Subscribe(OnDrawFinish fn);
-    Event& operator+=(OnDrawFinish fn) {
-      Subscribe(std::move(fn));
-      return *this;
-    }
-    void Unsubscribe(Token token);
-    void Clear() { subs_.clear(); }
-    size_t Count() const { return subs_.size(); }
-    // Hands every subscriber a fresh copy of `points`.
-    void Fire(const std::vector<Vec2>& points) const;
-
-   private:
-    struct Sub {
-      Token token;
-      OnDrawFinish fn;
-    };
-    std::vector<Sub> subs_;
-    Token next_ = 1;
-  };
 
   // The panel of the scene; set in its start hook, none once it is gone.
   static Ref<UIDrawer> uiDrawer;
@@ -75,31 +55,32 @@ class UIDrawer final : public Component {
   Ref<SceneNode> linePrefab;       // template: a UI node with one UIImage
   Rgba lineColor{0, 0, 0, 0};
   int particleLimit = 0;  // most children kept during a stroke
-  // What a library sketch may be when the library loads
-  // (DataManager::Budget): points that repeat the point kept before them,
-  // or lie nearer to it than libraryMinSpacing sketch units, are dropped;
-  // then a sketch of more than libraryPointLimit points is resampled along
-  // its stroke to that many (0: no limit).
-  int libraryPointLimit = 0;
-  float libraryMinSpacing = 0;
+  // The scene's sketch library; without one the panel draws and announces
+  // strokes but has no library to load or save (a warning says so).
+  Ref<SketchLibrary> library;
   bool ClearAtStart = false;
   bool ClearAtEnd = false;
 
+  // The events are shared by every panel. A scene load deletes the old
+  // scene's subscribers, and their tokens with them, before the new scene's
+  // creation hooks run; so after a reload only the new scene's subscribers
+  // (which subscribe in their start hooks) are called, and a panel made
+  // during a level leaves the level's subscribers in place.
+  //
   // A stroke has started (its first point).
-  static Event onDrawStart;
-  // A stroke has ended: the sketch. Emptied by every panel's creation hook,
-  // so subscribers from an earlier load of the scene are dropped before the
-  // new scene's start hooks subscribe.
-  static Event onDrawFinish;
+  static DrawEvent onDrawStart;
+  // A stroke has ended: the sketch.
+  static DrawEvent onDrawFinish;
   // A point has been committed (all points so far).
-  static Event onDrawUpdate;
+  static DrawEvent onDrawUpdate;
 
   // From the first point of a stroke until its finish event has fired.
   bool drawing() const { return drawing_; }
   // The points of the current or last stroke, in sketch space.
   const std::vector<Vec2>& points() const { return points_; }
-  // The sketch library; none until the start hook has loaded it.
-  const std::optional<std::vector<std::vector<Vec2>>>& shapeList() const { return shapeList_; }
+  // The library's sketches; none until the start hook has loaded it, and
+  // none for a panel without a library.
+  const std::optional<std::vector<std::vector<Vec2>>>& shapeList() const;
 
   // Empties points and destroys every child node of the panel.
   void Clear();
@@ -111,8 +92,8 @@ class UIDrawer final : public Component {
   // library is empty. Valid once the start hook has run.
   std::optional<std::vector<Vec2>> RandomSketchData();
 
-  void OnCreate() override;
   void OnStart() override;
+  void OnCloned(const CloneMap& map) override;
   void OnFrame() override;
 
  private:
@@ -139,9 +120,7 @@ class UIDrawer final : public Component {
   Ref<UIRect> rectTransform;
   Vec2 lastPos{0};
   float sqrDDT = 0;
-  std::optional<std::vector<std::vector<Vec2>>> shapeList_;
   std::optional<std::vector<Vec2>> lastShape;
   Ref<UIImage> activeLine;
   RoutineHandle drawCoroutine;
-  bool loading = false, saving = false;
 };

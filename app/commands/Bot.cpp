@@ -14,6 +14,7 @@
 #include "core/ui/UIText.h"
 #include "fighters/PlayerCharacter.h"
 #include "match/UiManager.h"
+#include "sketching/SketchLibrary.h"
 #include "sketching/UIDrawer.h"
 
 namespace {
@@ -143,13 +144,21 @@ void Bot::LiftFinger() {
   gesture_.reset();
 }
 
+UIDrawer* Bot::Panel() const {
+  UiManager* ui = Live(match_);
+  return ui ? Live(ui->drawPanel) : nullptr;
+}
+
 bool Bot::BeginStroke() {
-  UIDrawer* panel = Live(UIDrawer::uiDrawer);
+  UIDrawer* panel = Panel();
   UIRect* rect = panel ? panel->GetComponent<UIRect>() : nullptr;
   if (!panel || !rect || !panel->IsActiveAndEnabled()) return false;
 
+  // The sketches of the library the panel was handed: what the computer
+  // fighters draw from too.
   std::vector<Vec2> sketch;
-  const auto& library = panel->shapeList();
+  const SketchLibrary* lib = Live(panel->library);
+  const auto* library = lib && lib->Sketches() ? &*lib->Sketches() : nullptr;
   if (library && !library->empty()) {
     const auto& pick = (*library)[size_t(rng_.Range(0, int(library->size())))];
     for (const Vec2& p : pick)
@@ -323,7 +332,7 @@ std::optional<Bot::LevelReport> Bot::AfterFrame() {
       break;
     }
     case Phase::Fight: {
-      UIDrawer* panel = Live(UIDrawer::uiDrawer);
+      UIDrawer* panel = Panel();
       const bool canDraw = panel && panel->IsActiveAndEnabled();
       if (gesture_) break;  // mid-stroke
       if (nextStrokeAt_ == kNever) {  // a stroke has just ended

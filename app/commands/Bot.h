@@ -24,6 +24,7 @@
 class Engine;
 class UiManager;
 class PlayerCharacter;
+class UIDrawer;
 
 class Bot {
  public:
@@ -100,6 +101,9 @@ class Bot {
 
   void BeginLevel(UiManager& ui);
   void Tap(Vec2 screenPoint);
+  // The sketch panel of the level being played, through its match
+  // controller; none between levels.
+  UIDrawer* Panel() const;
   bool BeginStroke();
   void StepGesture();
   void LiftFinger();

@@ -62,18 +62,15 @@ struct FrameTimer {
   }
 };
 
-// Says in the log when a stroke on the sketch panel has become a sketch.
-// The panel's finish event is emptied whenever a panel is made, so the
-// listener is added again for each new panel.
+// Says in the log when a stroke on any sketch panel has become a sketch,
+// for as long as the window runs (scene loads included).
 struct SketchReporter {
-  Ref<UIDrawer> seen;  // weak: a new panel at the old one's address still counts as new
+  Subscription subscription;
   void Watch() {
-    UIDrawer* now = UIDrawer::uiDrawer.Get();
-    if (now == seen.Get()) return;
-    seen = now;
-    if (now) UIDrawer::onDrawFinish += [](std::vector<Vec2> points) {
+    if (subscription) return;
+    subscription = UIDrawer::onDrawFinish.Subscribe([](std::vector<Vec2> points) {
       Log::Info("Sketch drawn: " + std::to_string(points.size()) + " points");
-    };
+    });
   }
 };
 

@@ -9,12 +9,13 @@
 #include "core/scene/Scene.h"
 #include "scenes/SceneKit.h"
 #include "sketching/DataManager.h"
+#include "sketching/SketchLibrary.h"
 #include "tests/fighters/FighterFixture.h"
 
 namespace {
 
-// Computer fighters with a sketch library of three shapes in the packaged
-// resources, the sketch panel that loads it and the arm build queue.
+// Computer fighters handed a sketch library of three shapes in the
+// packaged resources, and the arm build queue.
 class AiCharacterTest : public FighterTest {
  protected:
   void SetUp() override {
@@ -30,8 +31,8 @@ class AiCharacterTest : public FighterTest {
     Package(lib, 0, 0);
   }
 
-  // A fresh engine that packages `lib`, with the panel that loads it
-  // (fitting its sketches to `pointLimit` points at least `minSpacing`
+  // A fresh engine that packages `lib`, with the library loaded from it
+  // (its sketches fitted to `pointLimit` points at least `minSpacing`
   // apart), the arm builder and one computer fighter, one frame in.
   void Package(const FloatJagged3& lib, int pointLimit, float minSpacing) {
     ASSERT_TRUE(DataManager::Save(lib, "lastDrawn"));
@@ -41,13 +42,15 @@ class AiCharacterTest : public FighterTest {
     engine = std::make_unique<Engine>(config);
     engine->InstallSystems();
     World().SetGravity(Vec3(0));
-    UIDrawer& panel = scene().CreateNode("Panel").AddComponent<UIDrawer>();
-    panel.libraryPointLimit = pointLimit;
-    panel.libraryMinSpacing = minSpacing;
+    SketchLibrary& lib = scene().CreateNode("SketchLibrary").AddComponent<SketchLibrary>();
+    lib.pointLimit = pointLimit;
+    lib.minSpacing = minSpacing;
+    lib.Load();
+    library = &lib;
     builder = &ArmBuilder();
     ai = &Fighter<AiCharacter>("Bot", Vec3(0), &p);
+    ai->library = &lib;
     Frames(1);
-    ASSERT_TRUE(UIDrawer::uiDrawer);
   }
 
   // Game time of each change of the node under arm2 (each new arm), over
@@ -67,6 +70,7 @@ class AiCharacterTest : public FighterTest {
     return times;
   }
 
+  Ref<SketchLibrary> library;
   MeshCreator* builder = nullptr;
   AiCharacter* ai = nullptr;
   FighterParts p;
@@ -167,7 +171,7 @@ TEST_F(AiCharacterTest, LongLibrarySketchesBecomeArmsWithinTheStrokeBudget) {
   Package(lib, SceneKit::kArenaStrokePoints, SceneKit::kArenaStrokeStep / 2);
 
   const size_t limit = SceneKit::kArenaStrokePoints;
-  const auto& shapes = UIDrawer::uiDrawer->shapeList();
+  const auto& shapes = library->Sketches();
   ASSERT_TRUE(shapes);
   ASSERT_EQ(shapes->size(), 3u);
   EXPECT_EQ((*shapes)[0].size(), 1u);

@@ -40,7 +40,6 @@ class FighterTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     World().SetGravity(Vec3(0));
-    UIDrawer::onDrawFinish.Clear();
   }
 
   PhysicsWorld& World() { return *PhysicsWorld::Current(); }

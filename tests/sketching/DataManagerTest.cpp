@@ -308,10 +308,10 @@ TEST_F(ArenaLibraryTest, PackagedSketchesLoadUnchanged) {
   scene().LoadNow(Scene::IndexOf("arena"));
   Frames(1);
   UIDrawer* panel = UIDrawer::uiDrawer.Get();
-  ASSERT_TRUE(panel && panel->shapeList());
-  EXPECT_EQ(panel->libraryPointLimit, SceneKit::kArenaStrokePoints);
+  ASSERT_TRUE(panel && panel->library && panel->shapeList());
+  EXPECT_EQ(panel->library->pointLimit, SceneKit::kArenaStrokePoints);
   EXPECT_EQ(panel->particleLimit, SceneKit::kArenaStrokePoints);
-  EXPECT_EQ(panel->libraryMinSpacing, SceneKit::kArenaStrokeStep / 2);
+  EXPECT_EQ(panel->library->minSpacing, SceneKit::kArenaStrokeStep / 2);
   EXPECT_FLOAT_EQ(panel->drawDistanceTreshold * panel->scaleFactor, SceneKit::kArenaStrokeStep);
   const auto& shapes = *panel->shapeList();
   ASSERT_EQ(shapes.size(), stored->Count());

@@ -22,7 +22,6 @@ class SketchSceneTest : public EngineTest {
     config.platform.assetsDir = MakeTempDir("sketch-assets");
     assetsDir = config.platform.assetsDir;
     EngineTest::SetUp();
-    UIDrawer::onDrawFinish.Clear();
     input().SetScreenSize({720, 1280});
     int index = Scene::IndexOf("sketch");
     ASSERT_GE(index, 0);
@@ -34,7 +33,6 @@ class SketchSceneTest : public EngineTest {
     ASSERT_NE(arm, nullptr);
   }
   void TearDown() override {
-    UIDrawer::onDrawFinish.Clear();
     EngineTest::TearDown();
     std::error_code ec;
     std::filesystem::remove_all(assetsDir, ec);

@@ -14,6 +14,7 @@
 #include "core/ui/UIImage.h"
 #include "core/ui/UIRect.h"
 #include "sketching/DataManager.h"
+#include "sketching/SketchLibrary.h"
 #include "support/TestEngine.h"
 
 namespace glm {
@@ -31,31 +32,36 @@ Vec2 SketchOf(Vec2 screen) { return 0.5f * screen - Vec2(400, 300); }
 
 struct Recorder {
   std::vector<Sketch> starts, updates, finishes;
+  Subscription startSub, updateSub, finishSub;
   void Attach() {
-    UIDrawer::onDrawStart += [this](Sketch s) { starts.push_back(std::move(s)); };
-    UIDrawer::onDrawUpdate += [this](Sketch s) { updates.push_back(std::move(s)); };
-    UIDrawer::onDrawFinish += [this](Sketch s) { finishes.push_back(std::move(s)); };
+    startSub = UIDrawer::onDrawStart.Subscribe([this](Sketch s) { starts.push_back(std::move(s)); });
+    updateSub = UIDrawer::onDrawUpdate.Subscribe([this](Sketch s) { updates.push_back(std::move(s)); });
+    finishSub = UIDrawer::onDrawFinish.Subscribe([this](Sketch s) { finishes.push_back(std::move(s)); });
   }
 };
 
 // Subscribes to the finish event in its start hook, as the game's own
-// listeners do.
+// listeners do, and counts the sketches it hears in `*heard`.
 class FinishListener final : public Component {
   INKFIST_COMPONENT(FinishListener)
  public:
+  int* heard = nullptr;
   void OnStart() override {
     Ref<FinishListener> self(this);
-    UIDrawer::onDrawFinish += [self](Sketch) {
-      if (self) self->heard++;
-    };
+    sub = UIDrawer::onDrawFinish.Subscribe([self](Sketch) {
+      if (self && self->heard) ++*self->heard;
+    });
   }
-  int heard = 0;
+
+ private:
+  Subscription sub;
 };
 
 struct PanelSetup {
   int particleLimit = 1000;
   bool clearAtStart = true;
   bool clearAtEnd = false;
+  bool library = true;
 };
 
 class UIDrawerTest : public EngineTest {
@@ -70,15 +76,6 @@ class UIDrawerTest : public EngineTest {
     config.platform.seed = 7;
     engine = std::make_unique<Engine>(config);
     engine->InstallSystems();
-    UIDrawer::onDrawStart.Clear();
-    UIDrawer::onDrawUpdate.Clear();
-    UIDrawer::onDrawFinish.Clear();
-  }
-  void TearDown() override {
-    UIDrawer::onDrawStart.Clear();
-    UIDrawer::onDrawUpdate.Clear();
-    UIDrawer::onDrawFinish.Clear();
-    EngineTest::TearDown();
   }
 
   // Loads a scene holding the panel, then runs its first frame (start hooks).
@@ -106,6 +103,7 @@ class UIDrawerTest : public EngineTest {
     d.particleLimit = s.particleLimit;
     d.ClearAtStart = s.clearAtStart;
     d.ClearAtEnd = s.clearAtEnd;
+    if (s.library) d.library = &sc.CreateNode("Library").AddComponent<SketchLibrary>();
     panel = &d;
   }
 
@@ -171,10 +169,9 @@ TEST_F(UIDrawerTest, StepThresholdIsStrictAndShortMovesOnlyStretchThePreview) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "offset " << c.offset.x << ", " << c.offset.y);
-    UIDrawer::onDrawUpdate.Clear();
     UIDrawer& d = MakePanel();
     int updates = 0;
-    UIDrawer::onDrawUpdate += [&](Sketch) { updates++; };
+    Subscription sub = UIDrawer::onDrawUpdate.Subscribe([&](Sketch) { updates++; });
     Vec2 start(400, 300);
     Press(start);
     MoveTo(start + c.offset);
@@ -291,8 +288,6 @@ TEST_F(UIDrawerTest, ParticleLimitKeepsTheNewestPoints) {
   } cases[] = {{3, 3, 4}, {1, 1, 2}, {0, 1, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
-    UIDrawer::onDrawUpdate.Clear();
-    UIDrawer::onDrawFinish.Clear();
     MakePanel({.particleLimit = c.limit});
     Recorder r;
     r.Attach();
@@ -314,14 +309,14 @@ TEST_F(UIDrawerTest, SubscribersGetTheirOwnCopyInOrder) {
   UIDrawer& d = MakePanel();
   std::vector<int> order;
   Sketch second;
-  UIDrawer::onDrawFinish += [&](Sketch s) {
+  Subscription first = UIDrawer::onDrawFinish.Subscribe([&](Sketch s) {
     order.push_back(1);
     for (Vec2& p : s) p -= s[0];  // shifted in place, as the arm builder does
-  };
-  UIDrawer::onDrawFinish += [&](Sketch s) {
+  });
+  Subscription then = UIDrawer::onDrawFinish.Subscribe([&](Sketch s) {
     order.push_back(2);
     second = s;
-  };
+  });
   Press({300, 300});
   MoveTo({340, 300}, 3);
   Release();
@@ -364,25 +359,47 @@ TEST_F(UIDrawerTest, ContinuedStrokesAndTheClearThreeSecondsAfterTheEnd) {
   EXPECT_TRUE(d.drawing());
 }
 
-TEST_F(UIDrawerTest, CreationHookDropsFinishSubscribersOfTheEarlierLoad) {
-  int stale = 0, starts = 0;
-  UIDrawer::onDrawFinish += [&](Sketch) { stale++; };
-  UIDrawer::onDrawStart += [&](Sketch) { starts++; };
-  auto build = [this](Scene& sc) {
-    Build(sc, {});
-    sc.CreateNode("Listener").AddComponent<FinishListener>();
+TEST_F(UIDrawerTest, AReloadLeavesOnlyTheNewScenesSubscribers) {
+  int old = 0, fresh = 0, starts = 0;
+  Subscription startSub = UIDrawer::onDrawStart.Subscribe([&](Sketch) { starts++; });
+  auto build = [this](int* heard) {
+    return [this, heard](Scene& sc) {
+      Build(sc, {});
+      sc.CreateNode("Listener").AddComponent<FinishListener>().heard = heard;
+    };
   };
-  scene().LoadNow(build);
+  scene().LoadNow(build(&old));
   Frames(1);
-  scene().LoadNow(build);  // a reload: the old listener's subscription must go
+  scene().LoadNow(build(&fresh));  // a reload: the old listener's subscription must go
   Frames(1);
   EXPECT_EQ(UIDrawer::onDrawFinish.Count(), 1u);
-  EXPECT_EQ(UIDrawer::onDrawStart.Count(), 1u);
   Press({300, 300});
   Release();
-  EXPECT_EQ(stale, 0);
-  EXPECT_EQ(starts, 1);
-  EXPECT_EQ(scene().Find("Listener")->GetComponent<FinishListener>()->heard, 1);
+  EXPECT_EQ(old, 0);
+  EXPECT_EQ(fresh, 1);
+  EXPECT_EQ(starts, 1);  // a subscription held outside the scene stays
+}
+
+TEST_F(UIDrawerTest, APanelMadeDuringALevelKeepsTheLevelsSubscribers) {
+  int heard = 0, gone = 0;
+  scene().LoadNow([&](Scene& sc) {
+    Build(sc, {});
+    sc.CreateNode("Listener").AddComponent<FinishListener>().heard = &heard;
+    sc.CreateNode("Leaving").AddComponent<FinishListener>().heard = &gone;
+  });
+  Frames(1);
+  Ref<UIDrawer> first = panel;
+  // A second panel, made mid-level (its creation hook runs at once), and a
+  // subscriber that leaves.
+  scene().Instantiate(first->Node()).SetPosition(Vec3(2000, 2000, 0));
+  scene().Destroy(scene().Find("Leaving"));
+  Frames(1);
+  EXPECT_EQ(UIDrawer::onDrawFinish.Count(), 1u);
+  panel = first;
+  Press({300, 300});
+  Release();
+  EXPECT_EQ(heard, 1);
+  EXPECT_EQ(gone, 0);
 }
 
 TEST_F(UIDrawerTest, SwitchedOffMidStrokeThePanelDrawsAgainWhenBack) {
@@ -514,6 +531,42 @@ TEST_F(UIDrawerTest, RandomSketchIsACopyOfAnEntry) {
     (*s)[0] = Vec2(100, 100);
   }
   EXPECT_EQ(d.shapeList()->front(), (Sketch{{1, 2}, {3, 4}}));
+}
+
+TEST_F(UIDrawerTest, TheLibraryLoadsOnceForEveryPanelHandedIt) {
+  FloatJagged3 lib;
+  lib.AddOuter();
+  lib.AddInner(std::vector<float>{1, 2});
+  WriteLibrary(dataDir + "/Resources", lib);
+  UIDrawer& d = MakePanel();
+  Press({300, 300});
+  Release();
+  d.SaveDrawn();
+  ASSERT_EQ(d.shapeList()->size(), 2u);
+
+  Log::Capture log;
+  Ref<UIDrawer> copy(scene().Instantiate(d.Node()).GetComponent<UIDrawer>());
+  Frames(1);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->library, d.library);
+  EXPECT_EQ(log.Count("load finished"), 0);
+  // The saved sketch is still there for both.
+  EXPECT_EQ(copy->shapeList()->size(), 2u);
+}
+
+TEST_F(UIDrawerTest, APanelWithoutALibraryStillDraws) {
+  Log::Capture log;
+  UIDrawer& d = MakePanel({.library = false});
+  EXPECT_EQ(log.Count("UIDrawer: no sketch library to load"), 1);
+  EXPECT_FALSE(d.shapeList().has_value());
+  EXPECT_FALSE(d.RandomSketchData().has_value());
+  rec.Attach();
+  Press({300, 300});
+  Release();
+  EXPECT_EQ(rec.finishes.size(), 1u);
+  d.SaveDrawn();
+  EXPECT_EQ(log.Count("UIDrawer: no sketch library to save to"), 1);
+  EXPECT_EQ(log.Count("Stream end"), 0);
 }
 
 class PackagedLibraryTest : public UIDrawerTest {
