@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "armbuild/ArmSegment.h"
 #include "armbuild/MeshCreator.h"
 #include "core/engine/Engine.h"
 #include "core/platform/Log.h"
@@ -34,6 +35,7 @@ struct ArmWorkshop {
     auto& curve = builder.AddComponent<Spline>();
     auto& extruder = builder.AddComponent<SplineExtruder>();
     extruder.spline = &curve;
+    extruder.source = ArmSegment::Rounded();
     creator = &scene.CreateNode("meshCreator").AddComponent<MeshCreator>();
     creator->spline = &curve;
     creator->splineMesh = &extruder;

@@ -11,11 +11,12 @@
 #include "core/physics/RigidBody.h"
 #include "core/platform/Log.h"
 #include "core/platform/Random.h"
-#include "core/render/Animator.h"
 #include "core/render/MeshRenderer.h"
 #include "core/scene/Scene.h"
 #include "core/ui/UIText.h"
 #include "fighters/AiCharacter.h"
+#include "fighters/BodyModel.h"
+#include "fighters/Animator.h"
 #include "presentation/CameraController.h"
 
 namespace {
@@ -132,7 +133,7 @@ void Character::Spin(float dt) {
 }
 
 void Character::SetMoveSpeed(float v) {
-  if (Animator* a = Alive(animator)) a->SetFloat("MoveSpeed", v);
+  if (Animator* a = Alive(animator)) a->SetFloat(BodyModel::kWalkParameter, v);
 }
 
 Routine Character::MovementLoop(bool claimTarget) {

@@ -1,5 +1,6 @@
 #include "scenes/SceneKit.h"
 
+#include "armbuild/ArmSegment.h"
 #include "armbuild/MeshCreator.h"
 #include "core/render/Camera.h"
 #include "core/render/Light.h"
@@ -49,6 +50,7 @@ MeshCreator& MakeArmWorkshop(Scene& s, float armSize) {
   Spline& curve = builderNode.AddComponent<Spline>();
   SplineExtruder& extruder = builderNode.AddComponent<SplineExtruder>();
   extruder.spline = &curve;
+  extruder.source = ArmSegment::Rounded();
   MeshCreator& creator = s.CreateNode("MeshCreator").AddComponent<MeshCreator>();
   creator.spline = &curve;
   creator.splineMesh = &extruder;

@@ -7,17 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "armbuild/ArmSegment.h"
 #include "armbuild/MeshCreator.h"
 #include "core/physics/BoxCollider.h"
 #include "core/physics/PhysicsWorld.h"
 #include "core/physics/RigidBody.h"
-#include "core/render/Animator.h"
 #include "core/render/MeshFilter.h"
 #include "core/render/MeshRenderer.h"
 #include "core/spline/Spline.h"
 #include "core/spline/SplineExtruder.h"
 #include "core/ui/UIText.h"
 #include "fighters/AiCharacter.h"
+#include "fighters/Animator.h"
 #include "fighters/PlayerCharacter.h"
 #include "sketching/UIDrawer.h"
 #include "support/TestEngine.h"
@@ -95,6 +96,7 @@ class FighterTest : public EngineTest {
     auto& spline = b.AddComponent<Spline>();
     auto& ex = b.AddComponent<SplineExtruder>();
     ex.spline = Ref<Spline>(&spline);
+    ex.source = ArmSegment::Rounded();
     b.AddComponent<MeshFilter>();
     b.AddComponent<MeshRenderer>();
     auto& mc = s.CreateNode("ArmBuilder").AddComponent<MeshCreator>();
