@@ -189,7 +189,7 @@ TEST_F(CharacterTest, PushHasACooldownAndIgnoresMass) {
 
 TEST_F(CharacterTest, BodyContactPushesBothWays) {
   auto& a = Fighter<AiCharacter>("A", Vec3(0));
-  auto& b = Fighter<AiCharacter>("B", Vec3(0.9f, 0, 0));
+  auto& b = Fighter<AiCharacter>("B", Vec3(0.6f, 0, 0));  // body boxes 0.1 into each other
   Frames(1);
   Steps(2);
   EXPECT_EQ(b.lastHitter.Get(), &a);
@@ -213,6 +213,7 @@ TEST_F(CharacterTest, GrowScalesWeighsAndKeepsArmsAtTheirWorldSize) {
   Frames(1);
   const Vec3 armScale = p.shoulders->LossyScale();
   const Vec3 armPos = p.shoulders->Position();
+  const size_t parts = p.root->ChildCount();  // the popup comes last
 
   f.Grow();
   EXPECT_EQ(f.killCount(), 1);
@@ -220,8 +221,8 @@ TEST_F(CharacterTest, GrowScalesWeighsAndKeepsArmsAtTheirWorldSize) {
   EXPECT_FLOAT_EQ(p.body->Mass(), 2);
   ExpectVec(p.shoulders->LossyScale(), armScale);
   ExpectVec(p.shoulders->Position(), armPos);
-  ASSERT_EQ(p.root->ChildCount(), 5u);
-  SceneNode* copy = p.root->Child(4);
+  ASSERT_EQ(p.root->ChildCount(), parts + 1);
+  SceneNode* copy = p.root->Child(parts);
   // Placed at 3 units above the feet before the body grew, and grown with it.
   ExpectVec(copy->LocalPosition(), Vec3(0, 3, 0));
   ExpectVec(copy->Forward(), glm::normalize(Vec3(0, 10, -20) - Vec3(3, 3, 1)));
@@ -229,7 +230,7 @@ TEST_F(CharacterTest, GrowScalesWeighsAndKeepsArmsAtTheirWorldSize) {
   f.Grow();
   f.Grow();
   EXPECT_EQ(f.killCount(), 3);
-  EXPECT_EQ(p.root->ChildCount(), 5u);  // no second popup
+  EXPECT_EQ(p.root->ChildCount(), parts + 1);  // no second popup
   EXPECT_EQ(copy->Child(0)->GetComponent<UIText>()->text, "+2");
   ExpectVec(p.root->LocalScale(), Vec3(1.75f));
   EXPECT_FLOAT_EQ(p.body->Mass(), 4);
@@ -240,8 +241,8 @@ TEST_F(CharacterTest, GrowScalesWeighsAndKeepsArmsAtTheirWorldSize) {
   scene().Destroy(copy);
   Frames(1);
   f.Grow();
-  EXPECT_EQ(p.root->ChildCount(), 5u);
-  EXPECT_EQ(p.root->Child(4)->Child(0)->GetComponent<UIText>()->text, "+1");
+  EXPECT_EQ(p.root->ChildCount(), parts + 1);
+  EXPECT_EQ(p.root->Child(parts)->Child(0)->GetComponent<UIText>()->text, "+1");
 }
 
 }  // namespace
