@@ -43,6 +43,52 @@ TEST_F(CharacterTest, SearchPicksOnlyComputerFightersNearestFirst) {
   EXPECT_EQ(player.target.Get(), &far);
 }
 
+// The start hook names every part a fighter lacks in one warning, and
+// still sets up what it can; a built fighter is complete and says nothing.
+TEST_F(CharacterTest, StartNamesEveryMissingPartInOneWarning) {
+  struct Case {
+    const char* name;
+    void (*spoil)(Scene&, FighterParts&);
+    std::vector<const char*> named;
+  } cases[] = {
+      {"complete", [](Scene&, FighterParts&) {}, {}},
+      {"no rigid body", [](Scene& s, FighterParts& p) { s.DestroyImmediate(p.body); }, {"a rigid body on the root"}},
+      {"no body model and no collider",
+       [](Scene& s, FighterParts& p) {
+         s.DestroyImmediate(&p.anim->Node());
+         s.DestroyImmediate(p.root->GetComponent<BoxCollider>());
+       },
+       {"an animated body model", "a body collider on the root"}},
+      {"arm1 on the root, arm2 elsewhere",
+       [](Scene& s, FighterParts& p) {
+         p.arm1->SetParent(p.root);
+         p.arm2->SetParent(nullptr);
+       },
+       {"a shoulder node between the root and arm1", "arm2 below the root"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FighterParts p;
+    auto& ai = Fighter<AiCharacter>(c.name, Vec3(0, 0, 100.0f * float(&c - cases)), &p);
+    c.spoil(scene(), p);
+    Log::Capture cap;
+    Frames(1);
+    EXPECT_EQ(cap.Warnings(), c.named.empty() ? 0 : 1);
+    for (const char* part : c.named) EXPECT_TRUE(cap.Contains(part)) << part;
+    EXPECT_FALSE(ai.nameText->text.empty());  // the rest of the set-up ran
+  }
+
+  // A bare character lacks everything, still in a single line.
+  SceneNode& bare = scene().CreateNode("Bare", nullptr);
+  bare.SetPosition(Vec3(0, 0, -100));
+  bare.AddComponent<AiCharacter>();
+  Log::Capture cap;
+  Frames(1);
+  EXPECT_EQ(cap.Warnings(), 1);
+  for (const char* part : {"rigid body", "collider", "first child", "body model", "arm1", "arm2"})
+    EXPECT_TRUE(cap.Contains(part)) << part;
+}
+
 TEST_F(CharacterTest, AloneLogsAboutOnceASecondAndStandsSpinning) {
   FighterParts p;
   Floor();
