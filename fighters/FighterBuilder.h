@@ -53,8 +53,8 @@ struct FighterDef {
   Ref<SceneNode> plusOne;
   // World units per sketch unit of a built arm.
   float armScale = 0.15f;
-  // Builds an inactive template to copy with Scene::Instantiate instead of
-  // a live fighter.
+  // Builds a template (kept outside the live scene, never started) to copy
+  // with Scene::Instantiate, instead of a live fighter.
   bool asTemplate = false;
   // The close-up look: a skin-coloured head with eyes, dark trousers,
   // shoulder balls and a propeller on the spinning child. Looks only.
