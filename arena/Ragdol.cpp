@@ -2,7 +2,7 @@
 
 #include "core/physics/Collider.h"
 #include "core/physics/RigidBody.h"
-#include "core/render/Animator.h"
+#include "fighters/Animator.h"
 
 void Ragdol::OnStart() { SetActive(false); }
 

@@ -1,7 +1,7 @@
 // One headless frame of the arena level with N fighters: physics steps,
 // hooks, routines and arm builds, no rendering. The level is built as the
-// game builds it (six fighters), computer fighters copied from the fighter
-// template make up the rest, play is pressed and the player draws a stroke;
+// game builds it (six fighters), copies of a computer fighter built the
+// same way make up the rest, play is pressed and the player draws a stroke;
 // timing starts once every fighter walks. When pushes have thrown a quarter
 // of the fighters off, the level is rebuilt outside the timed part, so the
 // average stays close to N fighters on the arena.
@@ -19,9 +19,9 @@
 #include "core/scene/Scene.h"
 #include "fighters/AiCharacter.h"
 #include "fighters/Character.h"
+#include "fighters/FighterBuilder.h"
 #include "fighters/PlayerCharacter.h"
 #include "match/UiManager.h"
-#include "scenes/FighterTemplate.h"
 #include "sketching/UIDrawer.h"
 
 namespace {
@@ -49,12 +49,12 @@ class ArenaRun {
     UiManager* ui = UiManager::singleton.Get();
     if (!first || !ui) return false;
 
-    FighterSettings settings;
-    settings.kind = FighterSettings::Kind::Computer;
-    settings.moveSpeed = first->moveSpeed;
-    settings.pushForce = first->pushForce;
-    settings.plusOne = first->plusOne;
-    SceneNode& tpl = FighterTemplate::Build(s, settings);
+    FighterDef def;
+    def.moveSpeed = first->moveSpeed;
+    def.pushForce = first->pushForce;
+    def.plusOne = first->plusOne;
+    def.asTemplate = true;
+    SceneNode& tpl = FighterBuilder::Build(s, def);
     // The extra fighters on an even grid over the floor, 2 units in from
     // its edges (the six of the level stand among them).
     SceneNode* arena = s.Find("Arena");
@@ -64,7 +64,7 @@ class ArenaRun {
     const int side = std::max(1, int(std::ceil(std::sqrt(float(std::max(extra, 1))))));
     const float span = std::max(floor->Size().x - 4.0f, 1.0f), step = side > 1 ? span / float(side - 1) : 0;
     for (int i = 0; i < extra; ++i) {
-      Vec3 at(-span / 2 + step * float(i % side), -FighterTemplate::kFootLift, -span / 2 + step * float(i / side));
+      Vec3 at(-span / 2 + step * float(i % side), -FighterBuilder::kFootLift, -span / 2 + step * float(i / side));
       if (side == 1) at.x = at.z = 0;
       s.Instantiate(tpl, at, math::FromEuler({0, float(i * 37 % 360), 0}));
     }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "arena/SplineBrick.h"
+#include "armbuild/ArmSegment.h"
 #include "armbuild/MeshCreator.h"
 #include "core/engine/Engine.h"
 #include "core/platform/Log.h"
@@ -35,6 +36,7 @@ struct ArmWorkshop {
     auto& curve = builder.AddComponent<Spline>();
     auto& extruder = builder.AddComponent<SplineExtruder>();
     extruder.spline = &curve;
+    extruder.source = ArmSegment::Rounded();
     creator = &scene.CreateNode("meshCreator").AddComponent<MeshCreator>();
     creator->spline = &curve;
     creator->splineMesh = &extruder;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 #include "armbuild/MeshCreator.h"
 #include "core/engine/Clock.h"
@@ -11,11 +12,12 @@
 #include "core/physics/RigidBody.h"
 #include "core/platform/Log.h"
 #include "core/platform/Random.h"
-#include "core/render/Animator.h"
 #include "core/render/MeshRenderer.h"
 #include "core/scene/Scene.h"
 #include "core/ui/UIText.h"
 #include "fighters/AiCharacter.h"
+#include "fighters/BodyModel.h"
+#include "fighters/Animator.h"
 #include "presentation/CameraController.h"
 
 namespace {
@@ -70,7 +72,30 @@ void Character::OnCloned(const CloneMap& map) {
   map.Remap(lastHitter);
 }
 
+void Character::CheckParts() const {
+  const SceneNode& root = Node();
+  std::vector<std::string> missing;
+  if (!root.GetComponent<RigidBody>()) missing.push_back("a rigid body on the root");
+  if (!root.GetComponent<Collider>()) missing.push_back("a body collider on the root");
+  if (root.ChildCount() == 0) missing.push_back("a first child to spin");
+  if (const Animator* a = root.GetComponentInChildren<Animator>(); !a) {
+    missing.push_back("an animated body model");
+  } else if (!a->Node().GetComponentInChildren<SkinnedMeshRenderer>()) {
+    missing.push_back("a skinned renderer in the body model");
+  }
+  const SceneNode* left = arm1.Get();
+  const SceneNode* right = arm2.Get();
+  if (!left || !left->IsDescendantOf(root)) missing.push_back("arm1 below the root");
+  else if (left->Parent() == &root) missing.push_back("a shoulder node between the root and arm1");
+  if (!right || !right->IsDescendantOf(root)) missing.push_back("arm2 below the root");
+  if (missing.empty()) return;
+  std::string list;
+  for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
+  Log::Warning("Fighter " + root.Name() + " is missing " + list);
+}
+
 void Character::OnStart() {
+  CheckParts();
   animator = Ref<Animator>(Node().GetComponentInChildren<Animator>());
   if (Animator* a = animator.Get()) {
     if (auto* body = a->Node().GetComponentInChildren<SkinnedMeshRenderer>()) body->MaterialInstance().color = color;
@@ -132,7 +157,7 @@ void Character::Spin(float dt) {
 }
 
 void Character::SetMoveSpeed(float v) {
-  if (Animator* a = Alive(animator)) a->SetFloat("MoveSpeed", v);
+  if (Animator* a = Alive(animator)) a->SetFloat(BodyModel::kWalkParameter, v);
 }
 
 Routine Character::MovementLoop(bool claimTarget) {

@@ -3,7 +3,11 @@
 // It sits on the fighter's root node, beside the fighter's rigid body and
 // body collider. The node is expected to hold: a first child that the
 // movement routines spin; an animated body model with an Animator and a
-// SkinnedMeshRenderer below the root; `arm1` and `arm2` below the root.
+// SkinnedMeshRenderer below the root; `arm1` and `arm2` below the root,
+// with a node between the root and `arm1` that growth keeps at its world
+// size (FighterBuilder makes all of these). The start hook checks them and
+// names every missing part in one warning; the fighter then plays on
+// without the missing part's behaviour.
 //
 // Lifetime: everything here runs on the main thread. The movement routine
 // resumes after physics steps, the collision hook runs inside the physics
@@ -115,6 +119,7 @@ class Character : public Component {
   Ref<Animator> animator;
 
  private:
+  void CheckParts() const;
   Routine OpponentSearchCycle();
   void DetectClosestOpponent();
   Routine Cooldown();

@@ -1,7 +1,7 @@
 #include "fighters/PlayerCharacter.h"
 
 #include "core/engine/Clock.h"
-#include "core/render/Animator.h"
+#include "fighters/Animator.h"
 #include "sketching/UIDrawer.h"
 
 void PlayerCharacter::OnStart() {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "armbuild/ArmSegment.h"
 #include "armbuild/MeshCreator.h"
 #include "core/engine/Engine.h"
 #include "core/physics/BoxCollider.h"
@@ -52,6 +53,7 @@ struct Workshop {
     auto& curve = builder.AddComponent<Spline>();
     auto& extruder = builder.AddComponent<SplineExtruder>();
     extruder.spline = &curve;
+    extruder.source = ArmSegment::Rounded();
     creator = &s.CreateNode("MeshCreator").AddComponent<MeshCreator>();
     creator->spline = &curve;
     creator->splineMesh = &extruder;

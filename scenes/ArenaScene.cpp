@@ -17,7 +17,6 @@
 #include "core/input/Input.h"
 #include "core/physics/BoxCollider.h"
 #include "core/physics/RigidBody.h"
-#include "core/render/BodyModel.h"
 #include "core/render/Camera.h"
 #include "core/render/MeshFilter.h"
 #include "core/render/MeshRenderer.h"
@@ -27,10 +26,9 @@
 #include "core/ui/UIImage.h"
 #include "core/ui/UIRect.h"
 #include "core/ui/UIText.h"
-#include "fighters/AiCharacter.h"
+#include "fighters/FighterBuilder.h"
 #include "fighters/PlayerCharacter.h"
 #include "match/UiManager.h"
-#include "presentation/BilboardCanvas.h"
 #include "presentation/CameraController.h"
 #include "scenes/SceneKit.h"
 #include "scenes/ScreenAnchor.h"
@@ -45,20 +43,9 @@ using namespace SceneKit;
 
 constexpr float kArenaHalf = 13;     // the square floor is 26 x 26, top at y = 0
 constexpr float kKillZoneY = -30;    // far enough below for a visible fall
-constexpr float kArmScale = 0.15f;   // sketch units (1 apart) to world units
 // The computer fighters start on this ring, fanned across the far half,
 // far enough apart that their first arms do not reach each other.
 constexpr float kStartRing = 9;
-// Body box width: its half-diagonal plus the contact margins stays inside
-// the fighters' 0.6 ground probe, so a fighter whose box still rests on the
-// edge always feels the ground under it and never hangs there for good.
-constexpr float kBodyWidth = 0.7f;
-// Slow enough that a shove shows before the next one lands.
-constexpr float kMoveSpeed = 2.5f;
-// One step's acceleration: 6 units/s away and up. A shove from the middle
-// carries a fighter about five units, so it takes two or three to throw one
-// off, and neighbours brushing arms at the start do not empty the arena.
-constexpr float kPushForce = 300;
 
 const Rgba kPlayerColor{0.22f, 0.55f, 0.98f, 1};
 
@@ -112,57 +99,6 @@ SceneNode& BuildPopup(Scene& s) {
   t.color = Rgba(1.0f, 0.86f, 0.25f, 1);
   t.outline = true;
   return popup;
-}
-
-// A fighter's root: body box lifted clear of the ground check, a spinning
-// first child that carries the shoulders and both arm nodes, the walking
-// body model and a name tag.
-template <class T>
-T& BuildFighter(Scene& s, const std::string& name, Vec3 pos, Rgba color, SceneNode& popup) {
-  SceneNode& root = s.CreateNode(name);
-  root.SetPosition(pos);
-  root.LookAt(Vec3(0, pos.y, 0));
-
-  SceneNode& spin = s.CreateNode("Spin", &root);
-  SceneNode& shoulders = s.CreateNode("Shoulders", &spin);
-  shoulders.SetLocalPosition({0, 2.0f, 0});
-  SceneNode& arm1 = s.CreateNode("Arm1", &shoulders);
-  arm1.SetLocalPosition({-0.45f, 0, 0});
-  arm1.SetLocalEulerAngles({0, 180, 0});  // the stroke runs outward to the left
-  arm1.SetLocalScale(Vec3(kArmScale));
-  SceneNode& arm2 = s.CreateNode("Arm2", &shoulders);
-  arm2.SetLocalPosition({0.45f, 0, 0});
-  arm2.SetLocalScale(Vec3(kArmScale));
-
-  SceneNode& model = BodyModel::Build(s, &root, color);
-  model.SetLocalPosition({0, 0.7f, 0});
-
-  SceneNode& tag = s.CreateNode("NameTag", &root);
-  tag.SetLocalPosition({0, 3.6f, 0});
-  tag.SetLocalScale(Vec3(0.008f));
-  tag.AddComponent<UICanvas>().worldSpace = true;
-  tag.AddComponent<BilboardCanvas>();
-  tag.AddComponent<UIRect>().size = {420, 110};
-  UIText& label = tag.AddComponent<UIText>();
-  label.fontSize = 90;
-  label.outline = true;
-
-  RigidBody& body = root.AddComponent<RigidBody>();
-  body.SetConstraints(FreezeRotation);
-  BoxCollider& box = root.AddComponent<BoxCollider>();
-  box.SetCenter({0, 1.65f, 0});
-  box.SetSize({kBodyWidth, 1.9f, kBodyWidth});
-
-  T& ch = root.AddComponent<T>();
-  ch.nameText = &label;
-  ch.arm1 = &arm1;
-  ch.arm2 = &arm2;
-  ch.AreaCenter = Vec3(0);
-  ch.moveSpeed = kMoveSpeed;
-  ch.pushForce = kPushForce;
-  ch.plusOne = &popup;
-  ch.color = color;
-  return ch;
 }
 
 // The coin of a burst: a gold disc that rests, then flies to the money icon.
@@ -326,15 +262,25 @@ void Build(Scene& s) {
   SceneNode& popup = BuildPopup(s);
 
   // The player at the near edge, the computer fighters around the far side,
-  // arming themselves from the library.
+  // all facing the middle, the computer fighters arming themselves from the
+  // library. The builder's defaults are this arena's fighter.
   SketchLibrary& library = MakeSketchLibrary(s);
-  PlayerCharacter& player = BuildFighter<PlayerCharacter>(s, "You", {0, 0, -7.5f}, kPlayerColor, popup);
+  FighterDef fighter;
+  fighter.lookAt = Vec3(0);
+  fighter.plusOne = &popup;
+  fighter.library = &library;
+  FighterDef you = fighter;
+  you.kind = FighterDef::Kind::Player;
+  you.name = "You";
+  you.position = {0, 0, -7.5f};
+  you.color = kPlayerColor;
+  PlayerCharacter& player = *FighterBuilder::Build(s, you).GetComponent<PlayerCharacter>();
   const int kAis = 5;
   for (int i = 0; i < kAis; ++i) {
     float a = math::kPi * (0.05f + 0.9f * float(i) / float(kAis - 1));  // a fan across the far half
-    Vec3 p(std::cos(a) * kStartRing, 0, std::sin(a) * kStartRing);
-    AiCharacter& ai = BuildFighter<AiCharacter>(s, "Fighter", p, Rgba(1), popup);  // colour and name drawn at start
-    ai.library = &library;
+    FighterDef ai = fighter;  // colour and name drawn at start
+    ai.position = Vec3(std::cos(a) * kStartRing, 0, std::sin(a) * kStartRing);
+    FighterBuilder::Build(s, ai);
   }
 
   // The camera rig: high behind the player, looking down over the arena.

@@ -21,9 +21,9 @@
 #include "core/ui/UIRect.h"
 #include "core/ui/UIText.h"
 #include "fighters/AiCharacter.h"
+#include "fighters/FighterBuilder.h"
 #include "fighters/PlayerCharacter.h"
 #include "presentation/CameraController.h"
-#include "scenes/FighterTemplate.h"
 #include "scenes/SceneKit.h"
 #include "sketching/SketchLibrary.h"
 #include "sketching/UIDrawer.h"
@@ -104,26 +104,27 @@ void Build(Scene& s) {
 
   // --- Fighters ---------------------------------------------------------------
   SketchLibrary& library = MakeSketchLibrary(s);
-  FighterSettings base;
+  FighterDef base;
   base.areaCenter = center;
   base.moveSpeed = 2.6f;
   base.pushForce = 450;
   base.plusOne = &popup;
   base.armScale = 0.13f;
+  base.dressed = true;
+  base.asTemplate = true;
 
-  FighterSettings hero = base;
-  hero.kind = FighterSettings::Kind::Player;
+  FighterDef hero = base;
+  hero.kind = FighterDef::Kind::Player;
   hero.name = "You";
   hero.color = Rgba(0.22f, 0.45f, 0.95f, 1);
-  SceneNode& heroTpl = FighterTemplate::Build(s, hero);
-  SceneNode& player = s.Instantiate(heroTpl, {0, -FighterTemplate::kFootLift, -6}, math::Identity());
+  SceneNode& heroTpl = FighterBuilder::Build(s, hero);
+  SceneNode& player = s.Instantiate(heroTpl, {0, -FighterBuilder::kFootLift, -6}, math::Identity());
 
-  FighterSettings bot = base;
-  bot.kind = FighterSettings::Kind::Computer;
-  SceneNode& botTpl = FighterTemplate::Build(s, bot);
-  botTpl.GetComponent<AiCharacter>()->library = &library;
-  s.Instantiate(botTpl, {-3.5f, -FighterTemplate::kFootLift, 4.5f}, math::FromEuler({0, 160, 0}));
-  s.Instantiate(botTpl, {3.5f, -FighterTemplate::kFootLift, 4.5f}, math::FromEuler({0, 200, 0}));
+  FighterDef bot = base;
+  bot.library = &library;
+  SceneNode& botTpl = FighterBuilder::Build(s, bot);
+  s.Instantiate(botTpl, {-3.5f, -FighterBuilder::kFootLift, 4.5f}, math::FromEuler({0, 160, 0}));
+  s.Instantiate(botTpl, {3.5f, -FighterBuilder::kFootLift, 4.5f}, math::FromEuler({0, 200, 0}));
 
   // --- Camera rig following the player ----------------------------------------
   const Vec3 camEuler(38, 0, 0);

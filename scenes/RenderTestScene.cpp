@@ -6,8 +6,6 @@
 #include <string>
 
 #include "core/platform/Log.h"
-#include "core/render/Animator.h"
-#include "core/render/BodyModel.h"
 #include "core/render/Camera.h"
 #include "core/render/LineRenderer.h"
 #include "core/render/MeshRenderer.h"
@@ -17,6 +15,8 @@
 #include "core/ui/UIImage.h"
 #include "core/ui/UIRect.h"
 #include "core/ui/UIText.h"
+#include "fighters/Animator.h"
+#include "fighters/BodyModel.h"
 #include "scenes/SceneKit.h"
 
 namespace {
@@ -56,7 +56,7 @@ void Build(Scene& s) {
   SceneNode& body = BodyModel::Build(s, nullptr, Rgba(0.55f, 0.45f, 0.9f, 1));
   body.SetPosition({1.3f, -1.0f, 1.9f});
   body.SetEulerAngles({0, 200, 0});
-  body.GetComponent<Animator>()->SetFloat("MoveSpeed", 1);
+  body.GetComponent<Animator>()->SetFloat(BodyModel::kWalkParameter, 1);
 
   SceneNode& arch = s.CreateNode("Arch");
   arch.SetPosition({0, 1.5f, 0});

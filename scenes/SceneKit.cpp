@@ -1,6 +1,7 @@
 #include "scenes/SceneKit.h"
 
 #include "arena/SplineBrick.h"
+#include "armbuild/ArmSegment.h"
 #include "armbuild/MeshCreator.h"
 #include "core/render/Camera.h"
 #include "core/render/Light.h"
@@ -51,6 +52,7 @@ MeshCreator& MakeArmWorkshop(Scene& s, float armSize) {
   Spline& curve = builderNode.AddComponent<Spline>();
   SplineExtruder& extruder = builderNode.AddComponent<SplineExtruder>();
   extruder.spline = &curve;
+  extruder.source = ArmSegment::Rounded();
   MeshCreator& creator = s.CreateNode("MeshCreator").AddComponent<MeshCreator>();
   creator.spline = &curve;
   creator.splineMesh = &extruder;

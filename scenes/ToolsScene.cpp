@@ -34,9 +34,9 @@
 #include "core/ui/UIRect.h"
 #include "core/ui/UIText.h"
 #include "fighters/Character.h"
+#include "fighters/FighterBuilder.h"
 #include "meshslice/MeshManipulator.h"
 #include "presentation/CameraController.h"
-#include "scenes/FighterTemplate.h"
 #include "scenes/SceneKit.h"
 #include "sketching/DrawingPhysics.h"
 #include "sketching/PathDrawer.h"
@@ -455,17 +455,20 @@ void Build(Scene& s) {
   MakeSolid(s, "Floor", &bricksGroup, Primitives::Cube(), Rgba(0.52f, 0.78f, 0.44f, 1), {0, ground - 0.5f, benchZ},
         {benchHalfW * 2.4f, 1, 3})
       .AddComponent<BoxCollider>();
-  FighterSettings armed;
-  armed.kind = FighterSettings::Kind::Player;
+  FighterDef armed;
+  armed.kind = FighterDef::Kind::Player;
   armed.name = "Bricks";
   armed.color = Rgba(0.22f, 0.45f, 0.95f, 1);
+  armed.moveSpeed = 3;
   armed.pushForce = 220;
-  FighterSettings other = armed;
-  other.kind = FighterSettings::Kind::Computer;
+  armed.dressed = true;
+  armed.asTemplate = true;
+  FighterDef other = armed;
+  other.kind = FighterDef::Kind::Computer;
   other.name = "Walker";
-  SceneNode& armedTpl = FighterTemplate::Build(s, armed);
-  SceneNode& otherTpl = FighterTemplate::Build(s, other);
-  const float feet = ground - FighterTemplate::kFootLift;
+  SceneNode& armedTpl = FighterBuilder::Build(s, armed);
+  SceneNode& otherTpl = FighterBuilder::Build(s, other);
+  const float feet = ground - FighterBuilder::kFootLift;
   SceneNode& hero =
       s.Instantiate(armedTpl, {-benchHalfW * 0.75f, feet, benchZ}, math::FromEuler({0, 90, 0}));
   const Vec3 walkerHome(benchHalfW * 0.8f, feet, benchZ);
@@ -492,7 +495,7 @@ void Build(Scene& s) {
   // level with the walker's body box. It hangs on the fighter's root, so its
   // bricks know their fighter.
   SceneNode& brickArm = s.CreateNode("BrickArm", &hero);
-  brickArm.SetPosition(hero.Position() + Vec3(0.45f, FighterTemplate::kFootLift + 1.1f, 0));
+  brickArm.SetPosition(hero.Position() + Vec3(0.45f, FighterBuilder::kFootLift + 1.1f, 0));
   brickArm.SetRotation(math::Identity());
   const Vec3 inherited = hero.LossyScale();
   brickArm.SetLocalScale(Vec3(1) / glm::max(inherited, Vec3(1e-3f)));

@@ -29,8 +29,9 @@ class MeshRenderer : public Component {
   MeshRenderer(const MeshRenderer& o) : Component(o), material(o.material), castShadow(o.castShadow) {}
 };
 
-// The renderer of the fighter's body model. The body model here is a mesh
-// moved by the animation controller (see Animator), not a skinned rig.
+// A renderer that marks the main mesh of an animated model, so the game can
+// tell it from the model's other parts. It draws as a MeshRenderer: the
+// mesh is moved by its nodes, not by a skinned rig.
 class SkinnedMeshRenderer final : public MeshRenderer {
   INKFIST_COMPONENT(SkinnedMeshRenderer)
 };

@@ -48,8 +48,9 @@ class SplineExtruder final : public Component {
 
   // The curve that feeds this extruder; none means the curve on this node.
   Ref<Spline> spline;
-  // The mesh repeated along the curve; none gives an empty mesh.
-  MeshPtr source = RoundedSegment();
+  // The mesh repeated along the curve; none (the default) gives an empty
+  // mesh.
+  MeshPtr source;
   // Closes both ends of the whole extrusion with flat caps.
   bool capEnds = true;
   // Curve samples per span between two control points.
@@ -69,10 +70,6 @@ class SplineExtruder final : public Component {
   void RebuildImmediate();
   // The number of rebuilds so far.
   uint64_t BuildCount() const { return builds_; }
-
-  // A rounded arm segment: a bead-shaped tube of diameter 1 at its widest,
-  // running from z = 0 to z = 1, open at both ends so repeats join.
-  static MeshPtr RoundedSegment(int sides = 8);
 
   void OnCloned(const CloneMap& map) override;
 

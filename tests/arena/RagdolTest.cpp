@@ -3,7 +3,7 @@
 #include "arena/Ragdol.h"
 #include "core/physics/BoxCollider.h"
 #include "core/physics/RigidBody.h"
-#include "core/render/Animator.h"
+#include "fighters/Animator.h"
 #include "support/TestEngine.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "armbuild/ArmSegment.h"
 #include "armbuild/MeshCreator.h"
 #include "core/physics/BoxCollider.h"
 #include "core/physics/RigidBody.h"
@@ -33,6 +34,7 @@ class MeshCreatorTest : public EngineTest {
     builder->AddComponent<MeshRenderer>().material = MakeMaterial(Rgba(1, 1, 1, 1), "arm");
     curve = &builder->AddComponent<Spline>();
     extruder = &builder->AddComponent<SplineExtruder>();
+    extruder->source = ArmSegment::Rounded();
     SceneNode& host = scene().CreateNode("meshCreator");
     creator = &host.AddComponent<MeshCreator>();
     creator->spline = curve;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "armbuild/ArmSegment.h"
 #include "armbuild/SplineManipulator.h"
 #include "core/render/MeshFilter.h"
 #include "support/TestEngine.h"
@@ -14,6 +15,7 @@ class SplineManipulatorTest : public EngineTest {
     filter = &n.AddComponent<MeshFilter>();
     curve = &n.AddComponent<Spline>();
     extruder = &n.AddComponent<SplineExtruder>();
+    extruder->source = ArmSegment::Rounded();
     tool = &n.AddComponent<SplineManipulator>();
     tool->splineComputer = curve;
     tool->splineMesh = extruder;

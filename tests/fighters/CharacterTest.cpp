@@ -43,6 +43,52 @@ TEST_F(CharacterTest, SearchPicksOnlyComputerFightersNearestFirst) {
   EXPECT_EQ(player.target.Get(), &far);
 }
 
+// The start hook names every part a fighter lacks in one warning, and
+// still sets up what it can; a built fighter is complete and says nothing.
+TEST_F(CharacterTest, StartNamesEveryMissingPartInOneWarning) {
+  struct Case {
+    const char* name;
+    void (*spoil)(Scene&, FighterParts&);
+    std::vector<const char*> named;
+  } cases[] = {
+      {"complete", [](Scene&, FighterParts&) {}, {}},
+      {"no rigid body", [](Scene& s, FighterParts& p) { s.DestroyImmediate(p.body); }, {"a rigid body on the root"}},
+      {"no body model and no collider",
+       [](Scene& s, FighterParts& p) {
+         s.DestroyImmediate(&p.anim->Node());
+         s.DestroyImmediate(p.root->GetComponent<BoxCollider>());
+       },
+       {"an animated body model", "a body collider on the root"}},
+      {"arm1 on the root, arm2 elsewhere",
+       [](Scene& s, FighterParts& p) {
+         p.arm1->SetParent(p.root);
+         p.arm2->SetParent(nullptr);
+       },
+       {"a shoulder node between the root and arm1", "arm2 below the root"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FighterParts p;
+    auto& ai = Fighter<AiCharacter>(c.name, Vec3(0, 0, 100.0f * float(&c - cases)), &p);
+    c.spoil(scene(), p);
+    Log::Capture cap;
+    Frames(1);
+    EXPECT_EQ(cap.Warnings(), c.named.empty() ? 0 : 1);
+    for (const char* part : c.named) EXPECT_TRUE(cap.Contains(part)) << part;
+    EXPECT_FALSE(ai.nameText->text.empty());  // the rest of the set-up ran
+  }
+
+  // A bare character lacks everything, still in a single line.
+  SceneNode& bare = scene().CreateNode("Bare", nullptr);
+  bare.SetPosition(Vec3(0, 0, -100));
+  bare.AddComponent<AiCharacter>();
+  Log::Capture cap;
+  Frames(1);
+  EXPECT_EQ(cap.Warnings(), 1);
+  for (const char* part : {"rigid body", "collider", "first child", "body model", "arm1", "arm2"})
+    EXPECT_TRUE(cap.Contains(part)) << part;
+}
+
 TEST_F(CharacterTest, AloneLogsAboutOnceASecondAndStandsSpinning) {
   FighterParts p;
   Floor();
@@ -189,7 +235,7 @@ TEST_F(CharacterTest, PushHasACooldownAndIgnoresMass) {
 
 TEST_F(CharacterTest, BodyContactPushesBothWays) {
   auto& a = Fighter<AiCharacter>("A", Vec3(0));
-  auto& b = Fighter<AiCharacter>("B", Vec3(0.9f, 0, 0));
+  auto& b = Fighter<AiCharacter>("B", Vec3(0.6f, 0, 0));  // body boxes 0.1 into each other
   Frames(1);
   Steps(2);
   EXPECT_EQ(b.lastHitter.Get(), &a);
@@ -213,6 +259,7 @@ TEST_F(CharacterTest, GrowScalesWeighsAndKeepsArmsAtTheirWorldSize) {
   Frames(1);
   const Vec3 armScale = p.shoulders->LossyScale();
   const Vec3 armPos = p.shoulders->Position();
+  const size_t parts = p.root->ChildCount();  // the popup comes last
 
   f.Grow();
   EXPECT_EQ(f.killCount(), 1);
@@ -220,8 +267,8 @@ TEST_F(CharacterTest, GrowScalesWeighsAndKeepsArmsAtTheirWorldSize) {
   EXPECT_FLOAT_EQ(p.body->Mass(), 2);
   ExpectVec(p.shoulders->LossyScale(), armScale);
   ExpectVec(p.shoulders->Position(), armPos);
-  ASSERT_EQ(p.root->ChildCount(), 5u);
-  SceneNode* copy = p.root->Child(4);
+  ASSERT_EQ(p.root->ChildCount(), parts + 1);
+  SceneNode* copy = p.root->Child(parts);
   // Placed at 3 units above the feet before the body grew, and grown with it.
   ExpectVec(copy->LocalPosition(), Vec3(0, 3, 0));
   ExpectVec(copy->Forward(), glm::normalize(Vec3(0, 10, -20) - Vec3(3, 3, 1)));
@@ -229,7 +276,7 @@ TEST_F(CharacterTest, GrowScalesWeighsAndKeepsArmsAtTheirWorldSize) {
   f.Grow();
   f.Grow();
   EXPECT_EQ(f.killCount(), 3);
-  EXPECT_EQ(p.root->ChildCount(), 5u);  // no second popup
+  EXPECT_EQ(p.root->ChildCount(), parts + 1);  // no second popup
   EXPECT_EQ(copy->Child(0)->GetComponent<UIText>()->text, "+2");
   ExpectVec(p.root->LocalScale(), Vec3(1.75f));
   EXPECT_FLOAT_EQ(p.body->Mass(), 4);
@@ -240,8 +287,8 @@ TEST_F(CharacterTest, GrowScalesWeighsAndKeepsArmsAtTheirWorldSize) {
   scene().Destroy(copy);
   Frames(1);
   f.Grow();
-  EXPECT_EQ(p.root->ChildCount(), 5u);
-  EXPECT_EQ(p.root->Child(4)->Child(0)->GetComponent<UIText>()->text, "+1");
+  EXPECT_EQ(p.root->ChildCount(), parts + 1);
+  EXPECT_EQ(p.root->Child(parts)->Child(0)->GetComponent<UIText>()->text, "+1");
 }
 
 }  // namespace

@@ -1,24 +1,25 @@
 #pragma once
-// Small arenas with the real physics for the fighter tests: a fighter is a
-// root with a rigid body (rotation frozen, gravity off unless asked) and a
-// body box lifted clear of the 0.6 ground sphere, a spinning first child,
-// an animated model, and two arm nodes under a shoulder node.
+// Small arenas with the real physics for the fighter tests (gravity off
+// unless asked), with fighters built as the scenes build them.
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "arena/SplineBrick.h"
+#include "armbuild/ArmSegment.h"
 #include "armbuild/MeshCreator.h"
 #include "core/physics/BoxCollider.h"
 #include "core/physics/PhysicsWorld.h"
 #include "core/physics/RigidBody.h"
-#include "core/render/Animator.h"
 #include "core/render/MeshFilter.h"
 #include "core/render/MeshRenderer.h"
 #include "core/spline/Spline.h"
 #include "core/spline/SplineExtruder.h"
 #include "core/ui/UIText.h"
 #include "fighters/AiCharacter.h"
+#include "fighters/Animator.h"
+#include "fighters/FighterBuilder.h"
 #include "fighters/PlayerCharacter.h"
 #include "sketching/UIDrawer.h"
 #include "support/TestEngine.h"
@@ -52,37 +53,32 @@ class FighterTest : public EngineTest {
     return n;
   }
 
+  // A fighter as every scene builds it (see FighterBuilder), standing at
+  // `pos` facing +z, walking at 2 and pushing at 100, its arms one world
+  // unit per sketch unit so that lengths read the same in both.
   template <class T>
   T& Fighter(const std::string& name, Vec3 pos, FighterParts* out = nullptr) {
-    Scene& s = scene();
-    FighterParts p;
-    p.root = &s.CreateNode(name);
-    p.root->SetPosition(pos);
-    p.spin = &s.CreateNode("Spin", p.root);
-    SceneNode& model = s.CreateNode("Model", p.root);
-    p.anim = &model.AddComponent<Animator>();
-    SceneNode& bodyMesh = s.CreateNode("Body", &model);
-    bodyMesh.AddComponent<MeshFilter>();
-    p.skin = &bodyMesh.AddComponent<SkinnedMeshRenderer>();
-    p.shoulders = &s.CreateNode("Shoulders", p.root);
-    p.shoulders->SetLocalPosition(Vec3(0.2f, 1.5f, 0.3f));
-    p.arm1 = &s.CreateNode("Arm1", p.shoulders);
-    p.arm1->SetLocalPosition(Vec3(-0.6f, 0, 0));
-    p.arm2 = &s.CreateNode("Arm2", p.shoulders);
-    p.arm2->SetLocalPosition(Vec3(0.6f, 0, 0));
-    p.label = &s.CreateNode("Label", p.root).AddComponent<UIText>();
-    p.body = &p.root->AddComponent<RigidBody>();
-    p.body->SetConstraints(FreezeRotation);
-    auto& box = p.root->AddComponent<BoxCollider>();
-    box.SetCenter(Vec3(0, 1.5f, 0));
-    box.SetSize(Vec3(1, 1, 1));
-    T& ch = p.root->AddComponent<T>();
-    ch.arm1 = Ref<SceneNode>(p.arm1);
-    ch.arm2 = Ref<SceneNode>(p.arm2);
-    ch.nameText = Ref<UIText>(p.label);
-    ch.moveSpeed = 2;
-    ch.pushForce = 100;
-    if (out) *out = p;
+    FighterDef def;
+    def.kind = std::is_same_v<T, PlayerCharacter> ? FighterDef::Kind::Player : FighterDef::Kind::Computer;
+    def.name = name;
+    def.position = pos;
+    def.moveSpeed = 2;
+    def.pushForce = 100;
+    def.armScale = 1;
+    SceneNode& root = FighterBuilder::Build(scene(), def);
+    T& ch = *root.GetComponent<T>();
+    if (out) {
+      FighterParts& p = *out;
+      p.root = &root;
+      p.body = root.GetComponent<RigidBody>();
+      p.spin = root.Child(0);
+      p.anim = root.GetComponentInChildren<Animator>();
+      p.skin = root.GetComponentInChildren<SkinnedMeshRenderer>();
+      p.arm1 = ch.arm1.Get();
+      p.arm2 = ch.arm2.Get();
+      p.shoulders = p.arm1->Parent();
+      p.label = ch.nameText.Get();
+    }
     return ch;
   }
 
@@ -95,6 +91,7 @@ class FighterTest : public EngineTest {
     auto& spline = b.AddComponent<Spline>();
     auto& ex = b.AddComponent<SplineExtruder>();
     ex.spline = Ref<Spline>(&spline);
+    ex.source = ArmSegment::Rounded();
     b.AddComponent<MeshFilter>();
     b.AddComponent<MeshRenderer>();
     auto& mc = s.CreateNode("ArmBuilder").AddComponent<MeshCreator>();

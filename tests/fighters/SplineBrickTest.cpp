@@ -6,14 +6,16 @@
 
 namespace {
 
-// A player fighter whose left arm reaches from x = -0.4 to 8.6 along +x at
-// y = 1.5, z = 0.3; its right arm is lifted out of the way.
+// A player fighter turned to face -z, so that its left arm reaches 9 units
+// along +x from its arm node (Along(0) to Along(9)); its right arm is lifted
+// out of the way.
 class SplineBrickTest : public FighterTest {
  protected:
   void SetUp() override {
     FighterTest::SetUp();
     builder = &ArmBuilder();
     player = &Fighter<PlayerCharacter>("Hero", Vec3(0), &p);
+    p.root->SetEulerAngles(Vec3(0, 180, 0));
     p.body->SetConstraints(FreezeAll);
     p.arm2->SetLocalPosition(Vec3(0.6f, 20, 0));
     Frames(1);
@@ -22,6 +24,8 @@ class SplineBrickTest : public FighterTest {
     ASSERT_EQ(Boxes(), 9u);
   }
   // Collider boxes of the left arm's mesh: one per kept segment.
+  // The point `d` units along the left arm's axis.
+  Vec3 Along(float d) const { return p.arm1->Position() + Vec3(d, 0, 0); }
   size_t Boxes() const {
     SceneNode* mesh = p.arm1->Child(0);
     return mesh ? mesh->ChildCount() : 0;
@@ -33,8 +37,10 @@ class SplineBrickTest : public FighterTest {
 };
 
 TEST_F(SplineBrickTest, OwnBodyAndOwnArmsAreIgnored) {
-  // The arm starts inside its own body box and crosses the other arm.
-  p.arm2->SetLocalPosition(Vec3(0.6f, 0, 0));
+  // Both arms start inside the body box, the one lying along the other.
+  p.arm1->SetLocalPosition(Vec3(0));
+  p.arm2->SetLocalPosition(Vec3(0));
+  p.arm2->SetLocalRotation(p.arm1->LocalRotation());
   Steps(10);
   EXPECT_FALSE(player->BreakLocked());
   EXPECT_EQ(Boxes(), 9u);
@@ -44,7 +50,8 @@ TEST_F(SplineBrickTest, AnOpponentsBodyIsPushedThenTheArmBreaksNearestTheArmsOri
   FighterParts q;
   auto& foe = Fighter<AiCharacter>("Foe", Vec3(40, 0, 0), &q);
   Frames(1);
-  q.root->SetPosition(Vec3(4.5f, 0, 0.3f));  // body box from x = 4 to 5
+  const float half = q.root->GetComponent<BoxCollider>()->Size().x / 2;
+  q.root->SetPosition(Along(4.4f + half) * Vec3(1, 0, 1));  // the body box's near face 4.4 along
   Steps(1);
   EXPECT_EQ(foe.lastHitter.Get(), player);
   EXPECT_TRUE(player->BreakLocked());
@@ -52,7 +59,7 @@ TEST_F(SplineBrickTest, AnOpponentsBodyIsPushedThenTheArmBreaksNearestTheArmsOri
   EXPECT_GT(q.body->Velocity().x, 0);
   EXPECT_GT(q.body->Velocity().y, 0);
   Frames(6);
-  // The nearest point (4, 1.5, 0.3) is 4.4 along the arm: points 0 to 4 stay.
+  // The nearest point is 4.4 along the arm: points 0 to 4 stay.
   EXPECT_EQ(Boxes(), 4u);
 }
 
@@ -61,39 +68,39 @@ TEST_F(SplineBrickTest, LoosePiecesAreIgnoredAndSceneryBreaksWithoutAPush) {
   loose.SetLayer(9);
   SceneNode& bit = scene().CreateNode("Bit", &loose);
   bit.AddComponent<BoxCollider>().SetSize(Vec3(0.5f));
-  loose.SetPosition(Vec3(2, 1.5f, 0.3f));
+  loose.SetPosition(Along(2.4f));
   Steps(3);
   EXPECT_FALSE(player->BreakLocked());
   EXPECT_EQ(Boxes(), 9u);
 
   SceneNode& post = scene().CreateNode("Post");
   post.AddComponent<BoxCollider>().SetSize(Vec3(0.2f, 4, 0.2f));
-  post.SetPosition(Vec3(6.6f, 1.5f, 0.3f));
+  post.SetPosition(Along(7.0f));
   Steps(1);
   EXPECT_TRUE(player->BreakLocked());
   EXPECT_TRUE(player->CanPush());
   Frames(6);
-  EXPECT_EQ(Boxes(), 7u);  // 6.5 - -0.4 = 6.9 along the arm: points 0 to 7 stay
+  EXPECT_EQ(Boxes(), 7u);  // its near face 6.9 along the arm: points 0 to 7 stay
 }
 
 TEST_F(SplineBrickTest, CrossingArmsBreakEachOtherWithoutAPush) {
-  // A second player fighter turned a quarter turn: its arms run along -z,
-  // placed so that its left arm crosses the first fighter's left arm.
+  // A second player fighter turned so that its left arm runs along -z,
+  // placed so that it crosses the first fighter's left arm.
   FighterParts q;
   auto& other = Fighter<PlayerCharacter>("Other", Vec3(40, 0, 0), &q);
   q.body->SetConstraints(FreezeAll);
   q.arm2->SetLocalPosition(Vec3(0.6f, 20, 0));
-  q.root->SetEulerAngles(Vec3(0, 90, 0));  // its arms now run along -z
+  q.root->SetEulerAngles(Vec3(0, -90, 0));  // its left arm now runs along -z
   Frames(1);
   UIDrawer::onDrawFinish.Fire(Line(10));
   Frames(6);
   SimulateFor(0.15);
   ASSERT_FALSE(player->BreakLocked());
   ASSERT_EQ(q.arm1->Child(0)->ChildCount(), 9u);
-  // Its left arm node sits at world (x0, 1.5, z0); put it where it crosses
-  // the first arm about 3 units along both.
+  // Put its left arm node 3 units beside the first arm, 3 units along it,
+  // so the two cross about 3 units along both.
   Vec3 armAt = q.arm1->Position() - q.root->Position();
-  q.root->SetPosition(Vec3(2.6f, 0, 3.3f) - Vec3(armAt.x, 0, armAt.z));
+  q.root->SetPosition((Along(3) + Vec3(0, 0, 3) - armAt) * Vec3(1, 0, 1));
   Steps(1);
   EXPECT_TRUE(player->BreakLocked());
   EXPECT_TRUE(other.BreakLocked());

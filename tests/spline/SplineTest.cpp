@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <memory>
 
 #include "core/platform/Log.h"
 #include "core/render/MeshFilter.h"
@@ -20,6 +22,26 @@ std::vector<SplinePoint> Points(std::initializer_list<Vec3> positions, float siz
     out.push_back(sp);
   }
   return out;
+}
+
+// A plain 8-sided tube of diameter 1 from z = 0 to z = 1, open at both
+// ends, with outward normals: the extruder's source in these tests.
+MeshPtr Tube() {
+  constexpr int kSides = 8;
+  auto m = std::make_shared<Mesh>();
+  for (float z : {0.0f, 0.5f, 1.0f})
+    for (int k = 0; k < kSides; ++k) {
+      const float a = 2.0f * math::kPi * float(k) / float(kSides);
+      m->positions.push_back({0.5f * std::cos(a), 0.5f * std::sin(a), z});
+      m->normals.push_back({std::cos(a), std::sin(a), 0});
+    }
+  for (uint32_t j = 0; j < 2; ++j)
+    for (uint32_t k = 0; k < kSides; ++k) {
+      const uint32_t v00 = j * kSides + k, v01 = j * kSides + (k + 1) % kSides;
+      m->indices.insert(m->indices.end(), {v00, v01, v00 + kSides, v01, v01 + kSides, v00 + kSides});
+    }
+  m->MarkChanged();
+  return m;
 }
 
 struct Bounds {
@@ -43,6 +65,7 @@ class SplineTest : public EngineTest {
     curve = &node->AddComponent<Spline>();
     extruder = &node->AddComponent<SplineExtruder>();
     extruder->spline = curve;
+    extruder->source = Tube();
   }
   const Mesh& Build(const std::vector<SplinePoint>& pts, int count) {
     curve->SetPoints(pts, Spline::Space::Local);

@@ -1,8 +1,10 @@
 #pragma once
 // The animation controller of a fighter's body model: float parameters
-// and an enabled flag. While enabled it plays a walk cycle on the body
-// model below it, scaled by the "MoveSpeed" parameter: the nodes named in
-// `limbs` swing about their x axis, and the `body` node bobs.
+// and an enabled flag. While enabled and while the parameter named by
+// `walkParameter` is above 0.5 it plays a walk cycle on the body model
+// below it (easing in and out): the nodes named in `limbs` swing about
+// their x axis, and the `body` node bobs. With no walk parameter named the
+// model stands still whatever the parameters say.
 
 #include <map>
 #include <string>
@@ -23,6 +25,8 @@ class Animator final : public Component {
   // node that bobs. Refs to nodes inside the fighter, remapped on copy.
   std::vector<Ref<SceneNode>> limbs;
   Ref<SceneNode> body;
+  // Scene-set: the float parameter that starts and stops the walk.
+  std::string walkParameter;
   float swingDegrees = 35;
   float stepsPerSecond = 2.2f;
 

@@ -1,10 +1,10 @@
-#include "core/render/BodyModel.h"
+#include "fighters/BodyModel.h"
 
-#include "core/render/Animator.h"
 #include "core/render/MeshFilter.h"
 #include "core/render/MeshRenderer.h"
 #include "core/render/Primitives.h"
 #include "core/scene/Scene.h"
+#include "fighters/Animator.h"
 
 namespace BodyModel {
 namespace {
@@ -28,6 +28,7 @@ SceneNode& Build(Scene& s, SceneNode* parent, Rgba color) {
   // The head under the torso bobs with it; undo the torso's squash.
   Part<MeshRenderer>(s, "Head", torso, Primitives::Sphere(20, 14), {0, 1.55f, 0}, {0.75f, 1.43f, 1.0f}, color);
   auto& anim = root.AddComponent<Animator>();
+  anim.walkParameter = kWalkParameter;
   for (float side : {-1.0f, 1.0f}) {
     SceneNode& hip = s.CreateNode(side < 0 ? "HipL" : "HipR", &root);
     hip.SetLocalPosition({0.2f * side, 0.8f, 0});

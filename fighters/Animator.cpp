@@ -1,5 +1,6 @@
-#include "core/render/Animator.h"
+#include "fighters/Animator.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/engine/Clock.h"
@@ -18,7 +19,7 @@ void Animator::OnFrame() {
     haveRest_ = true;
   }
   float dt = Time::Delta();
-  float target = GetFloat("MoveSpeed") > 0.5f ? 1.0f : 0.0f;
+  float target = !walkParameter.empty() && GetFloat(walkParameter) > 0.5f ? 1.0f : 0.0f;
   weight_ += (target - weight_) * std::min(1.0f, dt * 8.0f);
   phase_ += dt * stepsPerSecond * 2.0f * math::kPi * weight_;
   if (phase_ > 2 * math::kPi) phase_ -= 2 * math::kPi;
