@@ -168,12 +168,7 @@ void MeshCreator::CopyStep(const Job& job) {
       continue;
     }
     // The arm built here before: the first child still standing.
-    for (size_t i = 0; i < parent.ChildCount(); ++i) {
-      if (!parent.Child(i)->IsDestroying()) {
-        scene.Destroy(parent.Child(i));
-        break;
-      }
-    }
+    if (std::vector<SceneNode*> kids = parent.LiveChildren(); !kids.empty()) scene.Destroy(kids.front());
     SceneNode& copy = scene.Instantiate(*builder, &parent);
     copy.SetSiblingIndex(0);
     // The copy holds the mesh just built; the builder makes itself a new
