@@ -1,5 +1,6 @@
 #include "arena/Brick.h"
 
+#include "armbuild/Layers.h"
 #include "core/physics/Collider.h"
 #include "core/physics/RigidBody.h"
 #include "core/scene/Scene.h"
@@ -45,7 +46,7 @@ void Brick::Fall() {
       for (RigidBody* body : piece->GetComponents<RigidBody>()) GetScene().Destroy(body);
       if (Brick* b = piece->GetComponent<Brick>()) b->rolling = true;
       piece->SetParent(&Node(), true);
-      piece->SetLayer(kLooseLayer);
+      piece->SetLayer(Layers::kLoose);
       MakeSolid(*piece);
     }
   }
@@ -60,7 +61,7 @@ void Brick::Roll() {
     body->SetConstraints(FreezeNone);
   }
   Node().SetParent(nullptr, true);
-  Node().SetLayer(kLooseLayer);
+  Node().SetLayer(Layers::kLoose);
   MakeSolid(Node());
   StartRoutine(ShrinkToZero(kShrinkTime));
 }

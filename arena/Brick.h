@@ -6,7 +6,7 @@
 //
 // A brick touched by another fighter's body or by another fighter's live
 // brick comes loose together with the bricks after it: they hang on it as
-// one compound body on layer 9, solid and free under gravity, and are
+// one compound body on the loose layer, solid and free under gravity, and are
 // destroyed half a second later. A loose brick reacts to nothing.
 //
 // The trigger hook runs on the main thread during the physics step's
@@ -18,8 +18,6 @@
 class Brick final : public Component {
   INKFIST_COMPONENT(Brick)
  public:
-  // The layer of everything that has come loose.
-  static constexpr int kLooseLayer = 9;
   static constexpr float kShrinkTime = 0.5f;
 
   // The brick has come loose.
@@ -30,7 +28,7 @@ class Brick final : public Component {
   // Takes one hit; when the brick has no strength left it comes loose with
   // the bricks after it among its siblings. Nothing once loose.
   void Fall();
-  // Comes loose alone: a free root body on layer 9, destroyed after
+  // Comes loose alone: a free root body on the loose layer, destroyed after
   // kShrinkTime seconds with whatever hangs on it.
   void Roll();
   // Destroys every sibling whose local x is greater than this brick's (the

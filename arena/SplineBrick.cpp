@@ -1,20 +1,16 @@
 #include "arena/SplineBrick.h"
 
+#include "armbuild/Layers.h"
 #include "core/physics/Collider.h"
 #include "core/physics/Collision.h"
 #include "fighters/Character.h"
-
-namespace {
-constexpr int kLooseLayer = 9;
-
-}  // namespace
 
 void SplineBrick::OnTrigger(Collider& other) {
   if (other.IsDestroying() || IsDestroying()) return;
   SceneNode& ownRoot = Node().Root();
   SceneNode& otherRoot = other.Node().Root();
   if (&otherRoot == &ownRoot) return;
-  if (otherRoot.Layer() == kLooseLayer) return;
+  if (otherRoot.Layer() == Layers::kLoose) return;
   Ref<Character> fighter(Alive(ownRoot.GetComponent<Character>()));
   if (!fighter) return;
 

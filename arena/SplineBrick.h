@@ -3,8 +3,8 @@
 // is the arm node (arm1 or arm2), its hierarchy root carries the fighter's
 // Character, and its collider boxes are triggers on a body frozen in place.
 // A contact with anything outside its own fighter and not come loose
-// (root on layer 9) pushes a touched fighter body and breaks the arm at the
-// point of contact.
+// (root on the loose layer) pushes a touched fighter body and breaks the
+// arm at the point of contact.
 //
 // Both hooks run on the main thread during the physics step's contact
 // delivery; either partner may be destroyed by an earlier hook.

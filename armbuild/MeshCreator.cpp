@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "armbuild/Layers.h"
 #include "core/physics/BoxCollider.h"
 #include "core/physics/RigidBody.h"
 #include "core/platform/Log.h"
@@ -134,7 +135,7 @@ void MeshCreator::AddBoxColliders(const std::vector<Vec2>& positions, float widt
     BoxCollider* collider = nullptr;
     if (!box) {
       box = &scene.CreateNode("Box", builder);
-      box->SetLayer(kArmLayer);
+      box->SetLayer(Layers::kArm);
       collider = &box->AddComponent<BoxCollider>();
     } else {
       collider = box->GetComponent<BoxCollider>();
@@ -167,19 +168,14 @@ void MeshCreator::CopyStep(const Job& job) {
       continue;
     }
     // The arm built here before: the first child still standing.
-    for (size_t i = 0; i < parent.ChildCount(); ++i) {
-      if (!parent.Child(i)->IsDestroying()) {
-        scene.Destroy(parent.Child(i));
-        break;
-      }
-    }
+    if (std::vector<SceneNode*> kids = parent.LiveChildren(); !kids.empty()) scene.Destroy(kids.front());
     SceneNode& copy = scene.Instantiate(*builder, &parent);
     copy.SetSiblingIndex(0);
     // The copy holds the mesh just built; the builder makes itself a new
     // one at its next build, so this one never changes again.
     if (auto* filter = copy.GetComponent<MeshFilter>(); filter && built) filter->mesh = built->mesh;
     if (auto* renderer = copy.GetComponent<MeshRenderer>()) renderer->MaterialInstance().color = job.color;
-    copy.SetLayer(kArmLayer);
+    copy.SetLayer(Layers::kArm);
     RigidBody& body = copy.AddComponent<RigidBody>();
     if (job.trigger) body.SetConstraints(FreezeAll);
     if (job.addscript && armBehaviour) armBehaviour(copy);

@@ -14,10 +14,10 @@
 // boxes of an earlier build are gone, places a copy of the builder node
 // under each parent of the job: the arm mesh node. That copy takes the
 // place of the parent's first child, owns its mesh (later builds never
-// change it), is coloured, sits on layer 10, carries a rigid body (frozen
-// when the job is a trigger job) and, when the job asks for it, whatever
-// `armBehaviour` adds; it has no extruder or curve, so it never
-// regenerates.
+// change it), is coloured, sits on the arm layer (armbuild/Layers.h),
+// carries a rigid body (frozen when the job is a trigger job) and, when
+// the job asks for it, whatever `armBehaviour` adds; it has no extruder or
+// curve, so it never regenerates.
 //
 // The arm lies in the builder node's x-y plane, in sketch units, with the
 // leftmost sketch point at the origin. The builder node's own boxes are
@@ -93,8 +93,6 @@ class MeshCreator final : public Component {
   // A sketch longer than this is cut to its first kMaxPoints points (with
   // a warning), so one frame's build stays bounded.
   static constexpr size_t kMaxPoints = 1000;
-  // The layer of arm mesh nodes and their collider boxes.
-  static constexpr int kArmLayer = 10;
 
   // Puts `job` at the back of the queue and returns at once; a job without
   // parents is ignored. With an empty queue the arm is built at the end of

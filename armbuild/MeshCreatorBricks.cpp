@@ -11,17 +11,6 @@
 
 namespace {
 
-
-// The children that are not on their way out: a brick destroyed earlier in
-// this frame is still attached until the frame ends, but it is no brick of
-// the chain any more.
-std::vector<SceneNode*> LiveChildren(const SceneNode& n) {
-  std::vector<SceneNode*> out;
-  for (SceneNode* c : n.Children())
-    if (Alive(c)) out.push_back(c);
-  return out;
-}
-
 void Colour(SceneNode* n, Rgba color) {
   if (!n) return;
   if (auto* r = n->GetComponent<MeshRenderer>()) r->MaterialInstance().color = color;
@@ -48,7 +37,8 @@ void MeshCreator::MakeArms(std::vector<Vec2>* positions, const std::vector<Ref<S
   for (const Ref<SceneNode>& ref : targetObjs) {
     SceneNode* target = ref.Get();
     if (!Alive(target)) break;
-    std::vector<SceneNode*> kids = LiveChildren(*target);
+    // A brick destroyed earlier in this frame is no brick of the chain.
+    std::vector<SceneNode*> kids = target->LiveChildren();
     for (size_t i = 0; i + 1 < n; ++i) {
       const Vec2 a = pts[i], b = pts[i + 1];
       SceneNode* piece = i < kids.size() ? kids[i] : nullptr;
@@ -86,10 +76,10 @@ void MeshCreator::GiveRandomPreMAdeArm(const std::vector<Ref<SceneNode>>& target
     return;
   }
 
-  std::vector<SceneNode*> firstKids = LiveChildren(*first);
+  std::vector<SceneNode*> firstKids = first->LiveChildren();
   if (!firstKids.empty()) {
     GetScene().Destroy(firstKids.front());
-    std::vector<SceneNode*> secondKids = LiveChildren(*second);
+    std::vector<SceneNode*> secondKids = second->LiveChildren();
     if (!secondKids.empty()) GetScene().Destroy(secondKids.front());
   }
 

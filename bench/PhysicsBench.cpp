@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "armbuild/Layers.h"
 #include "core/engine/Engine.h"
 #include "core/physics/BoxCollider.h"
 #include "core/physics/PhysicsWorld.h"
@@ -33,7 +34,7 @@ void BuildArena(Scene& scene, int fighters, std::vector<SceneNode*>& roots) {
       arm.AddComponent<RigidBody>().SetConstraints(FreezeAll);
       for (int b = 0; b < 20; ++b) {
         SceneNode& box = scene.CreateNode("box", &arm);
-        box.SetLayer(10);
+        box.SetLayer(Layers::kArm);
         box.SetLocalPosition(Vec3((a ? 0.1f : -0.1f) * float(b), 0.05f * float(b), 0));
         auto& c = box.AddComponent<BoxCollider>();
         c.SetSize(Vec3(0.1f, 0.3f, 0.3f));

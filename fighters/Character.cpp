@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "armbuild/Layers.h"
 #include "armbuild/MeshCreator.h"
 #include "core/engine/Clock.h"
 #include "core/physics/Collider.h"
@@ -43,8 +44,6 @@ std::string UpperName(const std::string& s) {
   }
   return out;
 }
-
-constexpr int kLooseLayer = 9;
 
 MeshCreator* LiveBuilder() { return Alive(MeshCreator::meshCreator); }
 constexpr float kReachSqr = 0.3f;
@@ -314,7 +313,7 @@ void Character::Arm::BreakArmOn(Vec2 breakPoint) {
   if (!armNode || !builder) return;
   Scene& scene = armNode->GetScene();
   SceneNode& loose = scene.CreateNode("LooseArm");
-  loose.SetLayer(kLooseLayer);
+  loose.SetLayer(Layers::kLoose);
   loose.SetPosition(armNode->TransformPoint(Vec3(breakPoint.x, breakPoint.y, 0)));
   loose.SetRotation(armNode->Rotation());
   loose.SetLocalScale(armNode->LossyScale());

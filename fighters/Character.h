@@ -86,7 +86,7 @@ class Character : public Component {
     // Asks the build queue for an arm from `points` under `parent`.
     void Build(Points points);
     // Keeps the plan up to the first point within reach of `breakPoint` and
-    // drops the rest as a loose piece on layer 9, destroyed 1.5 s later.
+    // drops the rest as a loose piece on the loose layer, destroyed 1.5 s later.
     void BreakArmOn(Vec2 breakPoint);
     const Points& Plan() const { return plan; }
 

@@ -243,38 +243,70 @@ class ArenaLayout final : public Component {
   void OnLateFrame() override { Apply(); }
 };
 
-void Build(Scene& s) {
-  // Services that outlive the scene (the first load keeps them; later
-  // loads' copies remove themselves).
+// --- The level, stage by stage ---------------------------------------------------
+//
+// Build runs the stages in order; each adds its nodes after the ones before
+// (the order of roots and of start hooks follows it) and leaves what later
+// stages wire up in the Level.
+
+struct Level {
+  SceneNode* arena = nullptr;
+  Destroyer* destroyer = nullptr;
+  SceneNode* popup = nullptr;
+  SketchLibrary* library = nullptr;
+  PlayerCharacter* player = nullptr;
+  Camera* camera = nullptr;
+  SceneNode* hud = nullptr;
+  UIText* levelText = nullptr;
+  UIText* killText = nullptr;
+  UIText* rankText = nullptr;
+  UIText* noteText = nullptr;
+  UIDrawer* drawer = nullptr;
+  UIText* countdown = nullptr;
+  SceneNode* play = nullptr;
+  SceneNode* save = nullptr;
+  SceneNode* endPanel = nullptr;
+  UIText* finalKills = nullptr;
+  UIText* finalRank = nullptr;
+  SceneNode* restart = nullptr;
+};
+
+// Services that outlive the scene (the first load keeps them; later
+// loads' copies remove themselves), and the light.
+void BuildServices(Scene& s) {
   s.CreateNode("Analytics").AddComponent<GA>();
   s.CreateNode("AppEvents").AddComponent<FBAnalytics>();
-
   MakeSun(s, Vec3(0.35f, -1.0f, 0.55f));
+}
 
-  SceneNode& arena = BuildArena(s);
+// The arena, the kill zone with its coin, the arm builder and the popup.
+void BuildWorld(Scene& s, Level& l) {
+  l.arena = &BuildArena(s);
   SceneNode& killZone = s.CreateNode("KillZone");
   killZone.SetPosition({0, kKillZoneY, 0});
   killZone.AddComponent<BoxCollider>().SetSize({600, 4, 600});
-  Destroyer& destroyer = killZone.AddComponent<Destroyer>();
-  destroyer.moneyPrefab = &BuildCoin(s);
+  l.destroyer = &killZone.AddComponent<Destroyer>();
+  l.destroyer->moneyPrefab = &BuildCoin(s);
 
   MakeArmWorkshop(s, 3);
-  SceneNode& popup = BuildPopup(s);
+  l.popup = &BuildPopup(s);
+}
 
-  // The player at the near edge, the computer fighters around the far side,
-  // all facing the middle, the computer fighters arming themselves from the
-  // library. The builder's defaults are this arena's fighter.
-  SketchLibrary& library = MakeSketchLibrary(s);
+// The player at the near edge, the computer fighters around the far side,
+// all facing the middle, the computer fighters arming themselves from the
+// library. The builder's defaults are this arena's fighter.
+void BuildFighters(Scene& s, Level& l) {
+  l.library = &MakeSketchLibrary(s);
   FighterDef fighter;
   fighter.lookAt = Vec3(0);
-  fighter.plusOne = &popup;
-  fighter.library = &library;
+  fighter.plusOne = l.popup;
+  fighter.library = l.library;
   FighterDef you = fighter;
   you.kind = FighterDef::Kind::Player;
   you.name = "You";
   you.position = {0, 0, -7.5f};
   you.color = kPlayerColor;
-  PlayerCharacter& player = *FighterBuilder::Build(s, you).GetComponent<PlayerCharacter>();
+  l.player = FighterBuilder::Build(s, you).GetComponent<PlayerCharacter>();
   const int kAis = 5;
   for (int i = 0; i < kAis; ++i) {
     float a = math::kPi * (0.05f + 0.9f * float(i) / float(kAis - 1));  // a fan across the far half
@@ -282,39 +314,45 @@ void Build(Scene& s) {
     ai.position = Vec3(std::cos(a) * kStartRing, 0, std::sin(a) * kStartRing);
     FighterBuilder::Build(s, ai);
   }
+}
 
-  // The camera rig: high behind the player, looking down over the arena.
-  // Its field of view follows the screen's shape (ArenaLayout).
+// The camera rig: high behind the player, looking down over the arena.
+// Its field of view follows the screen's shape (ArenaLayout).
+void BuildCameraRig(Scene& s, Level& l) {
   Camera& cam = MakeMainCamera(s, {0, 16, -22});
+  l.camera = &cam;
   SceneNode& camNode = cam.Node();
   camNode.SetEulerAngles({56, 0, 0});
   cam.vignette = 0.18f;
   cam.background = Rgba(0.55f, 0.80f, 0.98f, 1);
   CameraController& rig = camNode.AddComponent<CameraController>();
-  rig.center = &arena;
+  rig.center = l.arena;
   rig.maxDist = 60;
   rig.offSet = {0, 0, 5};
-  rig.Target = &player.Node();
+  rig.Target = &l.player->Node();
   rig.minZoom = 42;
   rig.maxZoom = 56;
   rig.desmoothFactor = 3;
   rig.smoothPosition = true;
   rig.smoothRotation = true;
+}
 
-  // --- Heads-up display: the level along the top, kills and rank in the
-  // top-left corner, money in the top-right one ---
+// The heads-up display: the level along the top, kills and rank in the
+// top-left corner, money in the top-right one.
+void BuildHud(Scene& s, Level& l) {
   const Vec2 topLeft(0, 1), topRight(1, 1), topCentre(0.5f, 1);
   SceneNode& hud = s.CreateNode("HUD");
-  UIText& levelText = AnchoredLabel(s, "Level", &hud, topCentre, {0, -90}, {500, 90}, "LEVEL", 78);
-  levelText.shadow = true;
+  l.hud = &hud;
+  l.levelText = &AnchoredLabel(s, "Level", &hud, topCentre, {0, -90}, {500, 90}, "LEVEL", 78);
+  l.levelText->shadow = true;
 
   SceneNode& killCard = Anchored(s, "KillsCard", &hud, topLeft, {170, -180}, {290, 90});
   Card(killCard, Rgba(0.95f, 0.36f, 0.36f, 0.95f), Rgba(0.80f, 0.22f, 0.26f, 0.95f), 45);
-  UIText& killText = Label(s, "Kills", &killCard, {0, 0}, {290, 90}, "KILLS 0", 54);
+  l.killText = &Label(s, "Kills", &killCard, {0, 0}, {290, 90}, "KILLS 0", 54);
 
   SceneNode& rankCard = Anchored(s, "RankCard", &hud, topLeft, {170, -285}, {290, 90});
   Card(rankCard, Rgba(0.40f, 0.50f, 0.98f, 0.95f), Rgba(0.28f, 0.36f, 0.85f, 0.95f), 45);
-  UIText& rankText = Label(s, "Rank", &rankCard, {0, 0}, {290, 90}, "RANK -", 54);
+  l.rankText = &Label(s, "Rank", &rankCard, {0, 0}, {290, 90}, "RANK -", 54);
 
   SceneNode& moneyCard = Anchored(s, "MoneyCard", &hud, topRight, {-170, -180}, {290, 90});
   Card(moneyCard, Rgba(0.20f, 0.22f, 0.32f, 0.85f), Rgba(0.12f, 0.13f, 0.22f, 0.85f), 45);
@@ -325,45 +363,53 @@ void Build(Scene& s) {
   coinImg.color = Rgba(1.0f, 0.84f, 0.24f, 1);
   coinImg.borderWidth = 7;
   coinImg.borderColor = Rgba(0.86f, 0.55f, 0.10f, 1);
-  UIText& noteText = Label(s, "Money", &coinIcon, {130, 0}, {170, 90}, "0", 58);
-  noteText.align = UIText::Align::Left;
+  l.noteText = &Label(s, "Money", &coinIcon, {130, 0}, {170, 90}, "0", 58);
+  l.noteText->align = UIText::Align::Left;
+}
 
-  // --- The sketch panel across the lower part of the screen (placed by
-  // ArenaLayout) ---
+// The sketch panel across the lower part of the screen and its hint,
+// placed by ArenaLayout.
+void BuildSketchPanel(Scene& s, Level& l) {
   CardLook panelCard;
   panelCard.color = Rgba(1, 1, 1, 0.50f);
   panelCard.bottomColor = Rgba(0.92f, 0.95f, 1, 0.42f);
-  UIDrawer& drawer = MakeSketchPanel(s, library, nullptr, {0, 0}, {100, 100}, panelCard);
+  UIDrawer& drawer = MakeSketchPanel(s, *l.library, nullptr, {0, 0}, {100, 100}, panelCard);
+  l.drawer = &drawer;
   drawer.lineColor = Rgba(0.10f, 0.13f, 0.30f, 1);
   drawer.particleLimit = kArenaStrokePoints;
   drawer.ClearAtEnd = true;
   UIText& hint = Label(s, "Hint", nullptr, {0, 0}, {100, 70}, "DRAW YOUR ARMS", 46);
   hint.color = Rgba(1, 1, 1, 0.95f);
-  ArenaLayout& layout = hud.AddComponent<ArenaLayout>();
+  ArenaLayout& layout = l.hud->AddComponent<ArenaLayout>();
   layout.drawer = &drawer;
   layout.hint = &hint;
-  layout.camera = &cam;
+  layout.camera = l.camera;
   layout.Apply();
+}
 
-  // --- Countdown and play button, over the middle of the screen ---
-  UIText& countdown =
-      AnchoredLabel(s, "Countdown", nullptr, {0.5f, 0.62f}, {0, 0}, {900, 260}, "", 210);
-  countdown.color = Rgba(1.0f, 0.88f, 0.30f, 1);
-  countdown.shadow = true;
-  SceneNode& play = AnchoredButton(s, "PlayButton", nullptr, {0.5f, 0.58f}, {0, 0}, {460, 170}, "PLAY",
-                                   Rgba(0.34f, 0.84f, 0.42f, 1), Rgba(0.18f, 0.64f, 0.30f, 1));
+// The countdown and play button over the middle of the screen, and the
+// designer's button that appends the last stroke to the library, under the
+// money card.
+void BuildButtons(Scene& s, Level& l) {
+  l.countdown = &AnchoredLabel(s, "Countdown", nullptr, {0.5f, 0.62f}, {0, 0}, {900, 260}, "", 210);
+  l.countdown->color = Rgba(1.0f, 0.88f, 0.30f, 1);
+  l.countdown->shadow = true;
+  l.play = &AnchoredButton(s, "PlayButton", nullptr, {0.5f, 0.58f}, {0, 0}, {460, 170}, "PLAY",
+                           Rgba(0.34f, 0.84f, 0.42f, 1), Rgba(0.18f, 0.64f, 0.30f, 1));
 
-  // The designer's button that appends the last stroke to the library,
-  // under the money card.
-  SceneNode& save = AnchoredButton(s, "SaveButton", nullptr, topRight, {-150, -290}, {240, 90}, "SAVE",
-                                   Rgba(0.98f, 0.62f, 0.22f, 1), Rgba(0.85f, 0.45f, 0.12f, 1));
-  save.GetComponent<UIButton>()->onClick = [panel = Ref<UIDrawer>(drawer)] {
+  const Vec2 topRight(1, 1);
+  l.save = &AnchoredButton(s, "SaveButton", nullptr, topRight, {-150, -290}, {240, 90}, "SAVE",
+                           Rgba(0.98f, 0.62f, 0.22f, 1), Rgba(0.85f, 0.45f, 0.12f, 1));
+  l.save->GetComponent<UIButton>()->onClick = [panel = Ref<UIDrawer>(l.drawer)] {
     if (UIDrawer* p = panel.Get()) p->SaveDrawn();
   };
+}
 
-  // --- End panel: a shade over the whole screen (in pixels) with the card
-  // of the final kills and rank in the middle ---
+// The end panel, switched off: a shade over the whole screen (in pixels)
+// with the card of the final kills and rank in the middle.
+void BuildEndPanel(Scene& s, Level& l) {
   SceneNode& endPanel = MakeUiNode(s, "EndPanel", nullptr, {0, 0}, ScreenNow());
+  l.endPanel = &endPanel;
   ScreenAnchor& shadeAnchor = endPanel.AddComponent<ScreenAnchor>();
   shadeAnchor.scaleNode = false;
   shadeAnchor.fillScreen = true;
@@ -376,46 +422,62 @@ void Build(Scene& s) {
   endTitle.color = Rgba(0.20f, 0.30f, 0.80f, 1);
   endTitle.outline = false;
   const Rgba ink(0.12f, 0.14f, 0.30f, 1);
-  UIText& finalKills = Label(s, "FinalKills", &endCard, {-170, 70}, {320, 260}, "KILL\n0", 84);
-  finalKills.color = ink;
-  finalKills.outline = false;
-  UIText& finalRank = Label(s, "FinalRank", &endCard, {170, 70}, {320, 260}, "RANK\n0", 84);
-  finalRank.color = ink;
-  finalRank.outline = false;
-  SceneNode& restart = ChildButton(s, "RestartButton", endCard, {0, -260}, {460, 150}, "RESTART",
-                                   Rgba(0.98f, 0.62f, 0.22f, 1), Rgba(0.88f, 0.42f, 0.12f, 1));
+  l.finalKills = &Label(s, "FinalKills", &endCard, {-170, 70}, {320, 260}, "KILL\n0", 84);
+  l.finalKills->color = ink;
+  l.finalKills->outline = false;
+  l.finalRank = &Label(s, "FinalRank", &endCard, {170, 70}, {320, 260}, "RANK\n0", 84);
+  l.finalRank->color = ink;
+  l.finalRank->outline = false;
+  l.restart = &ChildButton(s, "RestartButton", endCard, {0, -260}, {460, 150}, "RESTART",
+                           Rgba(0.98f, 0.62f, 0.22f, 1), Rgba(0.88f, 0.42f, 0.12f, 1));
   endPanel.SetActive(false);
+}
 
-  // --- The match controller ---
-  UiManager& ui = hud.AddComponent<UiManager>();
-  ui.KillText = &killText;
-  ui.RankText = &rankText;
-  ui.NoteText = &noteText;
-  ui.CountdownText = &countdown;
-  ui.levelText = &levelText;
-  ui.SetFinalTexts(&finalKills, &finalRank);
-  ui.drawPanel = &drawer;
-  ui.saveButon = &save;
-  ui.playButton = &play;
-  ui.GameOverPanel = &endPanel;
-  ui.player = &player;
+// The match controller on the display, and what the buttons and the arena
+// report handed to it.
+void BuildMatch(Level& l) {
+  UiManager& ui = l.hud->AddComponent<UiManager>();
+  ui.KillText = l.killText;
+  ui.RankText = l.rankText;
+  ui.NoteText = l.noteText;
+  ui.CountdownText = l.countdown;
+  ui.levelText = l.levelText;
+  ui.SetFinalTexts(l.finalKills, l.finalRank);
+  ui.drawPanel = l.drawer;
+  ui.saveButon = l.save;
+  ui.playButton = l.play;
+  ui.GameOverPanel = l.endPanel;
+  ui.player = l.player;
   Ref<UiManager> match(&ui);
-  play.GetComponent<UIButton>()->onClick = [match] {
+  l.play->GetComponent<UIButton>()->onClick = [match] {
     if (match) match->StartGame();
   };
-  restart.GetComponent<UIButton>()->onClick = [match] {
+  l.restart->GetComponent<UIButton>()->onClick = [match] {
     if (match) match->Restart();
   };
 
   // What the arena reports, the match controller hears.
-  destroyer.onFighterFell = [match](Character& fighter) {
+  l.destroyer->onFighterFell = [match](Character& fighter) {
     if (match) match->FighterFell(fighter);
   };
-  MoveToIcon& coin = *destroyer.moneyPrefab->GetComponent<MoveToIcon>();
-  coin.Target = noteText.Node().Parent();
+  MoveToIcon& coin = *l.destroyer->moneyPrefab->GetComponent<MoveToIcon>();
+  coin.Target = l.noteText->Node().Parent();
   coin.onLanded = [match](int value) {
     if (match) match->AddMoney(value);
   };
+}
+
+void Build(Scene& s) {
+  Level l;
+  BuildServices(s);
+  BuildWorld(s, l);
+  BuildFighters(s, l);
+  BuildCameraRig(s, l);
+  BuildHud(s, l);
+  BuildSketchPanel(s, l);
+  BuildButtons(s, l);
+  BuildEndPanel(s, l);
+  BuildMatch(l);
 }
 
 SceneRegistration reg(0, "arena", Build);

@@ -69,11 +69,15 @@ class DuelReferee final : public Component {
   }
 };
 
-void Build(Scene& s) {
-  const Vec3 center(0, 0, 0);
-  const Vec2 reference(1080, 1920);
+// --- The duel, stage by stage ------------------------------------------------
+//
+// Build runs the stages in order; each adds its nodes after the ones before
+// (the order of roots and of start hooks follows it).
 
-  // --- The platform and the kill zone ---------------------------------------
+const Vec2 kReference(1080, 1920);
+
+// The platform and the kill zone.
+SceneNode& BuildPlatform(Scene& s) {
   SceneNode& arena =
       MakeSolid(s, "Arena", nullptr, Primitives::Cube(), Rgba(0.52f, 0.78f, 0.44f, 1), {0, -1, 0}, {14, 2, 14});
   arena.AddComponent<BoxCollider>();
@@ -84,12 +88,11 @@ void Build(Scene& s) {
   zone.SetSize({400, 4, 400});
   zone.SetTrigger(true);
   killZone.AddComponent<Destroyer>();
+  return arena;
+}
 
-  // --- Light and the arm builder --------------------------------------------
-  MakeSun(s, Vec3(0.35f, -0.9f, 0.5f));
-  MakeArmWorkshop(s, 2.2f);
-
-  // --- The kill popup ---------------------------------------------------------
+// The kill popup.
+SceneNode& BuildPopup(Scene& s) {
   SceneNode& popup = s.CreateTemplate("PlusOne");
   popup.AddComponent<PlusOne>();
   SceneNode& popupLabel = s.CreateNode("Label", &popup);
@@ -101,11 +104,14 @@ void Build(Scene& s) {
   plus.fontSize = 110;
   plus.color = Rgba(1, 0.85f, 0.2f, 1);
   plus.outline = true;
+  return popup;
+}
 
-  // --- Fighters ---------------------------------------------------------------
-  SketchLibrary& library = MakeSketchLibrary(s);
+// The player's fighter and two computer fighters, copies of dressed
+// templates; returns the player's node.
+SceneNode& BuildFighters(Scene& s, SceneNode& popup, SketchLibrary& library) {
   FighterDef base;
-  base.areaCenter = center;
+  base.areaCenter = Vec3(0, 0, 0);
   base.moveSpeed = 2.6f;
   base.pushForce = 450;
   base.plusOne = &popup;
@@ -125,8 +131,11 @@ void Build(Scene& s) {
   SceneNode& botTpl = FighterBuilder::Build(s, bot);
   s.Instantiate(botTpl, {-3.5f, -FighterBuilder::kFootLift, 4.5f}, math::FromEuler({0, 160, 0}));
   s.Instantiate(botTpl, {3.5f, -FighterBuilder::kFootLift, 4.5f}, math::FromEuler({0, 200, 0}));
+  return player;
+}
 
-  // --- Camera rig following the player ----------------------------------------
+// The camera rig following the player.
+void BuildCameraRig(Scene& s, SceneNode& arena, SceneNode& player) {
   const Vec3 camEuler(38, 0, 0);
   const Vec3 offSet(0, -0.4f, 0);  // the player sits above the panel
   const float zoom = 17;
@@ -148,16 +157,19 @@ void Build(Scene& s) {
   rig.maxZoom = 26;
   rig.desmoothFactor = 3;
   rig.smoothPosition = true;
+}
 
-  // --- The sketch panel across the lower screen -------------------------------
-  SceneNode& ui = MakeCanvas(s, reference).Node();
+// The sketch panel across the lower screen and the banner over the top;
+// returns the banner.
+UIText& BuildPanel(Scene& s, SketchLibrary& library) {
+  SceneNode& ui = MakeCanvas(s, kReference).Node();
   const Vec2 panelSize(1000, 520);
   CardLook card;
   card.color = Rgba(1, 1, 1, 0.45f);
   card.cornerRadius = 28;
   card.borderWidth = 4;
   card.borderColor = Rgba(1, 1, 1, 0.85f);
-  UIDrawer& drawer = MakeSketchPanel(s, library, &ui, {reference.x / 2, 40 + panelSize.y / 2}, panelSize, card);
+  UIDrawer& drawer = MakeSketchPanel(s, library, &ui, {kReference.x / 2, 40 + panelSize.y / 2}, panelSize, card);
   // One sketch unit per 12 screen pixels between points, as the library's
   // sketches are spaced.
   drawer.drawDistanceTreshold = 12;
@@ -166,7 +178,18 @@ void Build(Scene& s) {
   drawer.lineColor = Rgba(0.10f, 0.12f, 0.28f, 1);
   drawer.particleLimit = 400;
 
-  UIText& banner = MakeLabel(s, "Banner", &ui, {reference.x / 2, reference.y - 150}, {1000, 120}, "", 96);
+  return MakeLabel(s, "Banner", &ui, {kReference.x / 2, kReference.y - 150}, {1000, 120}, "", 96);
+}
+
+void Build(Scene& s) {
+  SceneNode& arena = BuildPlatform(s);
+  MakeSun(s, Vec3(0.35f, -0.9f, 0.5f));
+  MakeArmWorkshop(s, 2.2f);
+  SceneNode& popup = BuildPopup(s);
+  SketchLibrary& library = MakeSketchLibrary(s);
+  SceneNode& player = BuildFighters(s, popup, library);
+  BuildCameraRig(s, arena, player);
+  UIText& banner = BuildPanel(s, library);
 
   DuelReferee& referee = s.CreateNode("Referee").AddComponent<DuelReferee>();
   referee.player = player.GetComponent<PlayerCharacter>();

@@ -325,21 +325,17 @@ class CutBench final : public Component {
   std::vector<Ref<SceneNode>> pieces_;
 };
 
-void Build(Scene& s) {
-  const Input* in = Input::Current();
-  const Vec2 screen = in ? in->ScreenSize() : Vec2(720, 1280);
-  const float W = screen.x, H = screen.y;
-  const float unit = std::min(W, H * 0.6f);  // sizes scale with the narrower side
+// --- The tools, stage by stage ----------------------------------------------------
+//
+// Build runs the stages in order; each adds its nodes after the ones before
+// (the order of roots and of start hooks follows it). The tools share the
+// screen's rows and a list of each tool's nodes, which the tabs switch.
 
-  s.CreateNode("TouchWithMouse").AddComponent<TouchWithMouse>();
+struct ToolsKit {
+  ToolsKit(Scene& scene, float w, float h, float u) : s(scene), W(w), H(h), unit(u) {}
 
-  Camera& cam = MakeMainCamera(s, {0, 1, -kCameraDistance});
-  cam.fieldOfView = 60;
-  cam.vignette = 0.15f;
-  // A rig that stays where it is (no target): the fighters' name tags turn
-  // toward the scene's rig.
-  cam.Node().AddComponent<CameraController>().AutoTakePosition = false;
-  MakeSun(s, Vec3(0.4f, -0.8f, 0.6f));
+  Scene& s;
+  const float W, H, unit;  // sizes scale with the narrower side
 
   // Rows of the screen: tabs on top, a hint below them, actions at the
   // bottom; the tools work in between.
@@ -353,14 +349,16 @@ void Build(Scene& s) {
   const float halfH = kCameraDistance * std::tan(30 * math::kDeg2Rad);
   const float halfW = halfH * W / std::max(1.0f, H);
 
+  // Each tool's nodes, its group node first, in tab order.
   std::vector<std::vector<Ref<SceneNode>>> groups;
-  auto group = [&](const char* name) -> SceneNode& {
+
+  SceneNode& Group(const char* name) {
     SceneNode& g = s.CreateNode(name);
     groups.push_back({&g});
     return g;
-  };
+  }
   // Two to three action buttons spread over the bottom row.
-  auto actions = [&](SceneNode& g, std::vector<std::pair<std::string, std::function<void()>>> list) {
+  std::vector<ButtonParts> Actions(SceneNode& g, std::vector<std::pair<std::string, std::function<void()>>> list) {
     std::vector<ButtonParts> made;
     const float w = std::min(W * 0.9f / float(list.size()), unit * 0.42f);
     for (size_t i = 0; i < list.size(); ++i) {
@@ -368,10 +366,14 @@ void Build(Scene& s) {
       made.push_back(ToolButton(s, &g, list[i].first, {x, actionY}, {w, actionH}, kAction, list[i].second));
     }
     return made;
-  };
+  }
+};
 
-  // --- The path panel ---------------------------------------------------------
-  SceneNode& pathGroup = group("PathTool");
+// The path panel, its preview and the random path button.
+void BuildPathTool(ToolsKit& k) {
+  Scene& s = k.s;
+  const float W = k.W, unit = k.unit, workLow = k.workLow, workHigh = k.workHigh;
+  SceneNode& pathGroup = k.Group("PathTool");
   SceneNode& pathLine = s.CreateTemplate("PathLine");
   pathLine.AddComponent<UIRect>();
   pathLine.AddComponent<UIImage>().color = kInk;
@@ -403,12 +405,16 @@ void Build(Scene& s) {
   countText.color = Rgba(1, 1, 1, 1);
   show.count = &countText;
   Ref<PathPreview> showRef(&show);
-  actions(pathGroup, {{"RANDOM", [showRef] {
+  k.Actions(pathGroup, {{"RANDOM", [showRef] {
                          if (showRef) showRef->Generate();
                        }}});
+}
 
-  // --- World lines ---------------------------------------------------------------
-  SceneNode& linesGroup = group("LinesTool");
+// World lines drawn with a finger, falling on a floor and pegs.
+DrawingPhysics& BuildLinesTool(ToolsKit& k) {
+  Scene& s = k.s;
+  const float halfW = k.halfW, halfH = k.halfH, workLow = k.workLow, workHigh = k.workHigh;
+  SceneNode& linesGroup = k.Group("LinesTool");
   MakeSolid(s, "Floor", &linesGroup, Primitives::Cube(), Rgba(0.52f, 0.78f, 0.44f, 1), {0, -halfH * 0.55f, 0},
         {halfW * 1.7f, 0.8f, 3})
       .AddComponent<BoxCollider>();
@@ -436,7 +442,7 @@ void Build(Scene& s) {
   gate.low = workLow;
   gate.high = workHigh;
   Ref<DrawingPhysics> linesRef(&lines);
-  auto lineButtons = actions(linesGroup, {{"STABLE: OFF", {}}, {"CLEAR", [linesRef] {
+  auto lineButtons = k.Actions(linesGroup, {{"STABLE: OFF", {}}, {"CLEAR", [linesRef] {
                                              if (linesRef) linesRef->ClearLines();
                                            }}});
   Ref<UIText> stableText(lineButtons[0].label);
@@ -445,9 +451,14 @@ void Build(Scene& s) {
     linesRef->SetStable();
     if (stableText) stableText->text = linesRef->drawStable ? "STABLE: ON" : "STABLE: OFF";
   };
+  return lines;
+}
 
-  // --- Brick-built arm ---------------------------------------------------------------
-  SceneNode& bricksGroup = group("BricksTool");
+// The brick-built arm on one fighter, and a fighter to send into it.
+void BuildBricksTool(ToolsKit& k) {
+  Scene& s = k.s;
+  const float halfW = k.halfW, halfH = k.halfH;
+  SceneNode& bricksGroup = k.Group("BricksTool");
   // The bench stands nearer the camera than the drawing plane, so the
   // fighters read at a phone's size.
   const float benchZ = -kCameraDistance * 0.5f;
@@ -473,8 +484,8 @@ void Build(Scene& s) {
       s.Instantiate(armedTpl, {-benchHalfW * 0.75f, feet, benchZ}, math::FromEuler({0, 90, 0}));
   const Vec3 walkerHome(benchHalfW * 0.8f, feet, benchZ);
   SceneNode& walker = s.Instantiate(otherTpl, walkerHome, math::FromEuler({0, -90, 0}));
-  groups.back().emplace_back(&hero);
-  groups.back().emplace_back(&walker);
+  k.groups.back().emplace_back(&hero);
+  k.groups.back().emplace_back(&walker);
 
   SceneNode& brick = s.CreateTemplate("Brick");
   BoxCollider& brickBox = brick.AddComponent<BoxCollider>();
@@ -508,12 +519,16 @@ void Build(Scene& s) {
   bricks.walkerHome = walkerHome;
   bricks.color = Rgba(0.98f, 0.62f, 0.22f, 1);
   Ref<BrickBench> bricksRef(&bricks);
-  actions(bricksGroup, {{"NEW ARM", [bricksRef] { if (bricksRef) bricksRef->NewArm(); }},
+  k.Actions(bricksGroup, {{"NEW ARM", [bricksRef] { if (bricksRef) bricksRef->NewArm(); }},
                         {"HIT", [bricksRef] { if (bricksRef) bricksRef->Hit(); }},
                         {"BREAK", [bricksRef] { if (bricksRef) bricksRef->Break(); }}});
+}
 
-  // --- Mesh cutting ---------------------------------------------------------------------
-  SceneNode& cutGroup = group("CutTool");
+// Mesh cutting: a subject, a plane that cuts it and the bench's buttons.
+void BuildCutTool(ToolsKit& k) {
+  Scene& s = k.s;
+  const float W = k.W, unit = k.unit, halfW = k.halfW, workLow = k.workLow, workHigh = k.workHigh;
+  SceneNode& cutGroup = k.Group("CutTool");
   SceneNode& subject = MakeSolid(s, "Subject", &cutGroup, Primitives::Capsule(28, 10), Rgba(0.92f, 0.27f, 0.32f, 1),
                              {0, 1, 0}, Vec3(std::min(4.0f, halfW * 0.8f)));
   subject.SetEulerAngles({0, 0, 25});
@@ -533,11 +548,15 @@ void Build(Scene& s) {
       MakeUiNode(s, "CutStatus", &cutGroup, {W * 0.5f, workLow + unit * 0.05f}, {W * 0.8f, unit * 0.07f});
   cut.status = &Label(s, statusNode, "", {W * 0.8f, unit * 0.07f}, unit * 0.055f);
   Ref<CutBench> cutRef(&cut);
-  actions(cutGroup, {{"TURN", [cutRef] { if (cutRef) cutRef->Turn(); }},
+  k.Actions(cutGroup, {{"TURN", [cutRef] { if (cutRef) cutRef->Turn(); }},
                      {"CUT", [cutRef] { if (cutRef) cutRef->Cut(); }},
                      {"RESET", [cutRef] { if (cutRef) cutRef->Reset(); }}});
+}
 
-  // --- Tabs ----------------------------------------------------------------------------
+// The tabs along the top and the hint under them; the first tool shows.
+void BuildTabs(ToolsKit& k, DrawingPhysics& lines) {
+  Scene& s = k.s;
+  const float W = k.W, unit = k.unit, tabH = k.tabH, tabY = k.tabY, hintY = k.hintY;
   SceneNode& bar = MakeUiNode(s, "TopBar", nullptr, {W * 0.5f, tabY}, {W, tabH * 1.6f});
   UIImage& barImage = bar.AddComponent<UIImage>();
   barImage.color = Rgba(0.10f, 0.12f, 0.25f, 0.55f);
@@ -558,10 +577,34 @@ void Build(Scene& s) {
     ButtonParts b = ToolButton(s, nullptr, names[i], {x, tabY}, {tabW, tabH}, kTab, [toolsRef, i] {
       if (toolsRef) toolsRef->Show(i);
     });
-    tools.groups.push_back(groups[i]);
+    tools.groups.push_back(k.groups[i]);
     tools.tabs.emplace_back(b.image);
   }
   tools.Show(0);
+}
+
+void Build(Scene& s) {
+  const Input* in = Input::Current();
+  const Vec2 screen = in ? in->ScreenSize() : Vec2(720, 1280);
+  const float W = screen.x, H = screen.y;
+  const float unit = std::min(W, H * 0.6f);  // sizes scale with the narrower side
+
+  s.CreateNode("TouchWithMouse").AddComponent<TouchWithMouse>();
+
+  Camera& cam = MakeMainCamera(s, {0, 1, -kCameraDistance});
+  cam.fieldOfView = 60;
+  cam.vignette = 0.15f;
+  // A rig that stays where it is (no target): the fighters' name tags turn
+  // toward the scene's rig.
+  cam.Node().AddComponent<CameraController>().AutoTakePosition = false;
+  MakeSun(s, Vec3(0.4f, -0.8f, 0.6f));
+
+  ToolsKit k(s, W, H, unit);
+  BuildPathTool(k);
+  DrawingPhysics& lines = BuildLinesTool(k);
+  BuildBricksTool(k);
+  BuildCutTool(k);
+  BuildTabs(k, lines);
 }
 
 SceneRegistration reg(3, "tools", Build);

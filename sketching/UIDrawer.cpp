@@ -97,13 +97,6 @@ std::optional<Vec2> UIDrawer::SketchPoint(Vec2 screen) const {
   return p;
 }
 
-std::vector<SceneNode*> UIDrawer::LiveChildren() const {
-  std::vector<SceneNode*> out;
-  for (SceneNode* c : Node().Children())
-    if (!c->IsDestroying()) out.push_back(c);
-  return out;
-}
-
 void UIDrawer::NewActiveLine() {
   SceneNode* line = nullptr;
   if (SceneNode* tpl = linePrefab.Get()) {
@@ -163,7 +156,7 @@ Routine UIDrawer::DrawProcess() {
       points_.push_back(*qPoint);
       onDrawUpdate.Fire(points_);
       // Trimmed after the update event, which may so carry one point more.
-      std::vector<SceneNode*> kids = LiveChildren();
+      std::vector<SceneNode*> kids = Node().LiveChildren();
       if (int64_t(kids.size()) > int64_t(particleLimit)) {
         if (!points_.empty()) points_.erase(points_.begin());
         GetScene().Destroy(kids.front());

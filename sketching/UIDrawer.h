@@ -110,7 +110,6 @@ class UIDrawer final : public Component {
   // Copies the line template as the new last child; its image, switched
   // off, becomes activeLine.
   void NewActiveLine();
-  std::vector<SceneNode*> LiveChildren() const;
   // The stroke routine's handle, treating one that has ended (its node was
   // switched off mid-stroke) as none.
   bool StrokeRunning();

@@ -286,84 +286,98 @@ std::optional<Bot::LevelReport> Bot::AfterFrame() {
   if (PlayerCharacter* p = Live(player_)) lastKills_ = p->killCount();
 
   if (phase_ != Phase::End && EndPanelShown()) {
-    LiftFinger();  // the panel has gone; so does the finger
-    // A win moves the level counter on. At its largest value the counter
-    // stays put, so there the player's fighter still standing is the win
-    // (a fall has taken it out of the scene by now).
-    const int counter = UiManager::Level();
-    const bool won = counter != levelCounterAtStart_ ||
-                     (counter == std::numeric_limits<int>::max() && Live(player_) != nullptr);
-    report_.outcome = won ? Outcome::Win : Outcome::Lose;
-    report_.kills = EndPanelNumber("KILL", lastKills_);
-    // The rank check may already have run again without the fallen player.
-    report_.rank = EndPanelNumber("RANK", ui->FinalRank());
-    report_.seconds = now - levelStart_;
-    phase_ = Phase::End;
-    nextActionAt_ = now + rng_.Range(settings_.endPauseMin, settings_.endPauseMax);
+    SeeEndPanel(*ui, now);
     return std::nullopt;
   }
-
-  if (phase_ != Phase::End && now - levelStart_ >= settings_.levelSeconds) {
-    LiftFinger();
-    report_.outcome = Outcome::Timeout;
-    report_.kills = lastKills_;
-    report_.rank = ui->FinalRank();
-    report_.money = ui->Money();
-    report_.seconds = now - levelStart_;
-    phase_ = Phase::WaitLevel;
-    waitSince_ = now;
-    return report_;
-  }
+  if (phase_ != Phase::End && now - levelStart_ >= settings_.levelSeconds) return TimeOut(*ui, now);
 
   switch (phase_) {
-    case Phase::PressPlay: {
-      SceneNode* play = Live(ui->playButton);
-      if (!play || !play->ActiveInHierarchy()) {
-        phase_ = Phase::Fight;
-        break;
-      }
-      if (gesture_ || now < nextActionAt_) break;
-      if (UIRect* r = play->GetComponent<UIRect>()) {
-        ScreenRect s = r->Screen();
-        Vec2 jitter(rng_.Range(-0.25f, 0.25f), rng_.Range(-0.25f, 0.25f));
-        Tap(s.Center() + jitter * s.Size());
-      }
-      nextActionAt_ = now + kRetryTap;
+    case Phase::PressPlay:
+      PressPlay(*ui, now);
       break;
-    }
-    case Phase::Fight: {
-      UIDrawer* panel = Panel();
-      const bool canDraw = panel && panel->IsActiveAndEnabled();
-      if (gesture_) break;  // mid-stroke
-      if (nextStrokeAt_ == kNever) {  // a stroke has just ended
-        nextStrokeAt_ = now + rng_.Range(settings_.strokeGapMin, settings_.strokeGapMax);
-        sawBreak_ = false;
-      }
-      // A break locks the fighter's arms for a moment: the sign that an
-      // arm has just been cut short. React to each lock once.
-      PlayerCharacter* me = Live(player_);
-      const bool locked = me && me->BreakLocked();
-      if (locked && !sawBreak_ && nextStrokeAt_ >= 0)
-        nextStrokeAt_ = std::min(nextStrokeAt_, now + rng_.Range(settings_.reactionMin, settings_.reactionMax));
-      sawBreak_ = locked;
-      if (!canDraw) break;
-      if (nextStrokeAt_ < 0) nextStrokeAt_ = now + rng_.Range(0.2f, 0.6f);
-      if (now >= nextStrokeAt_ && BeginStroke()) nextStrokeAt_ = kNever;
+    case Phase::Fight:
+      Fight(now);
       break;
-    }
-    case Phase::End: {
-      if (gesture_ || now < nextActionAt_) break;
-      report_.money = ui->Money();
-      if (SceneNode* panel = Live(ui->GameOverPanel))
-        if (UIButton* restart = panel->GetComponentInChildren<UIButton>())
-          if (UIRect* r = restart->GetComponent<UIRect>()) Tap(r->Screen().Center());
-      phase_ = Phase::WaitLevel;
-      waitSince_ = now;
-      nextActionAt_ = now + kRetryTap;
-      return report_;
-    }
+    case Phase::End:
+      return Restart(*ui, now);
     case Phase::WaitLevel:
       break;
   }
   return std::nullopt;
+}
+
+void Bot::SeeEndPanel(UiManager& ui, double now) {
+  LiftFinger();  // the panel has gone; so does the finger
+  // A win moves the level counter on. At its largest value the counter
+  // stays put, so there the player's fighter still standing is the win
+  // (a fall has taken it out of the scene by now).
+  const int counter = UiManager::Level();
+  const bool won = counter != levelCounterAtStart_ ||
+                   (counter == std::numeric_limits<int>::max() && Live(player_) != nullptr);
+  report_.outcome = won ? Outcome::Win : Outcome::Lose;
+  report_.kills = EndPanelNumber("KILL", lastKills_);
+  // The rank check may already have run again without the fallen player.
+  report_.rank = EndPanelNumber("RANK", ui.FinalRank());
+  report_.seconds = now - levelStart_;
+  phase_ = Phase::End;
+  nextActionAt_ = now + rng_.Range(settings_.endPauseMin, settings_.endPauseMax);
+}
+
+Bot::LevelReport Bot::TimeOut(UiManager& ui, double now) {
+  LiftFinger();
+  report_.outcome = Outcome::Timeout;
+  report_.kills = lastKills_;
+  report_.rank = ui.FinalRank();
+  report_.money = ui.Money();
+  report_.seconds = now - levelStart_;
+  phase_ = Phase::WaitLevel;
+  waitSince_ = now;
+  return report_;
+}
+
+void Bot::PressPlay(UiManager& ui, double now) {
+  SceneNode* play = Live(ui.playButton);
+  if (!play || !play->ActiveInHierarchy()) {
+    phase_ = Phase::Fight;
+    return;
+  }
+  if (gesture_ || now < nextActionAt_) return;
+  if (UIRect* r = play->GetComponent<UIRect>()) {
+    ScreenRect s = r->Screen();
+    Vec2 jitter(rng_.Range(-0.25f, 0.25f), rng_.Range(-0.25f, 0.25f));
+    Tap(s.Center() + jitter * s.Size());
+  }
+  nextActionAt_ = now + kRetryTap;
+}
+
+void Bot::Fight(double now) {
+  UIDrawer* panel = Panel();
+  const bool canDraw = panel && panel->IsActiveAndEnabled();
+  if (gesture_) return;  // mid-stroke
+  if (nextStrokeAt_ == kNever) {  // a stroke has just ended
+    nextStrokeAt_ = now + rng_.Range(settings_.strokeGapMin, settings_.strokeGapMax);
+    sawBreak_ = false;
+  }
+  // A break locks the fighter's arms for a moment: the sign that an
+  // arm has just been cut short. React to each lock once.
+  PlayerCharacter* me = Live(player_);
+  const bool locked = me && me->BreakLocked();
+  if (locked && !sawBreak_ && nextStrokeAt_ >= 0)
+    nextStrokeAt_ = std::min(nextStrokeAt_, now + rng_.Range(settings_.reactionMin, settings_.reactionMax));
+  sawBreak_ = locked;
+  if (!canDraw) return;
+  if (nextStrokeAt_ < 0) nextStrokeAt_ = now + rng_.Range(0.2f, 0.6f);
+  if (now >= nextStrokeAt_ && BeginStroke()) nextStrokeAt_ = kNever;
+}
+
+std::optional<Bot::LevelReport> Bot::Restart(UiManager& ui, double now) {
+  if (gesture_ || now < nextActionAt_) return std::nullopt;
+  report_.money = ui.Money();
+  if (SceneNode* panel = Live(ui.GameOverPanel))
+    if (UIButton* restart = panel->GetComponentInChildren<UIButton>())
+      if (UIRect* r = restart->GetComponent<UIRect>()) Tap(r->Screen().Center());
+  phase_ = Phase::WaitLevel;
+  waitSince_ = now;
+  nextActionAt_ = now + kRetryTap;
+  return report_;
 }

@@ -100,6 +100,17 @@ class Bot {
   };
 
   void BeginLevel(UiManager& ui);
+  // AfterFrame's stages within a level: the end panel and the time limit
+  // first, then the step of the current phase.
+  // Reads the end panel the moment it shows; the restart tap comes later.
+  void SeeEndPanel(UiManager& ui, double now);
+  // Gives the level up at levelSeconds and reports it.
+  LevelReport TimeOut(UiManager& ui, double now);
+  void PressPlay(UiManager& ui, double now);
+  // Plans the next stroke (soon after a break) and starts it when due.
+  void Fight(double now);
+  // Taps restart after the pause; returns the level's report then.
+  std::optional<LevelReport> Restart(UiManager& ui, double now);
   void Tap(Vec2 screenPoint);
   // The sketch panel of the level being played, through its match
   // controller; none between levels.

@@ -311,31 +311,44 @@ struct PhysicsWorld::Impl {
   void RebuildBody(BodySlot& b) {
     RemoveFromWorld(b);
     b.shapeDirty = false;
-    RigidBody& rb = *b.raw;
-    b.bulletKinematic = rb.FollowsNode();
+    b.bulletKinematic = b.raw->FollowsNode();
     Vec3 pos, scale;
     Quat rot;
     NodePose(b, pos, rot, scale);
     b.scale = scale;
     b.chainVersion = ChainVersion(b.node, nullptr);
-    const Quat inv = glm::inverse(rot);
+    const BodyBoxes boxes = CollectBoxes(b, pos, rot);
+    BuildCompounds(b, boxes);
+    AddSolid(b, pos, rot, boxes);
+    if (b.triggers) AddTriggers(b, pos, rot, boxes.triggerLayers);
+  }
 
+  // A body's usable boxes in its node's frame, and the layers its solid
+  // and trigger boxes are on.
+  struct LocalBox {
+    ColliderSlot* c;
+    Vec3 pos;
+    Quat rot;
+  };
+  struct BodyBoxes {
+    std::vector<LocalBox> boxes;
+    uint32_t solidLayers = 0, triggerLayers = 0;
+    int solids = 0;
+  };
+
+  // Orders the body's colliders by id, takes their boxes into the node
+  // frame (a box that is not finite is left out, with a warning) and sets
+  // the centre of mass from the solid ones.
+  BodyBoxes CollectBoxes(BodySlot& b, const Vec3& pos, const Quat& rot) {
+    const Quat inv = glm::inverse(rot);
     std::sort(b.colliders.begin(), b.colliders.end(),
               [](const ColliderSlot* x, const ColliderSlot* y) { return x->id < y->id; });
     for (size_t i = 0; i < b.colliders.size(); ++i) b.colliders[i]->ownerIndex = i;
 
-    // Boxes in the node frame first, to find the centre of mass.
-    struct Local {
-      ColliderSlot* c;
-      Vec3 pos;
-      Quat rot;
-    };
-    std::vector<Local> locals;
-    locals.reserve(b.colliders.size());
-    uint32_t solidLayers = 0, triggerLayers = 0;
+    BodyBoxes out;
+    out.boxes.reserve(b.colliders.size());
     Vec3 weighted(0), plain(0);
     float volume = 0;
-    int solids = 0;
     for (ColliderSlot* c : b.colliders) {
       c->chainVersion = ChainVersion(c->node, b.node);
       if (!c->box) continue;
@@ -344,35 +357,44 @@ struct PhysicsWorld::Impl {
         Log::Warning("Collider on node " + c->node->Name() + " has a non-finite pose or size; left out of the world");
         continue;
       }
-      Local l{c, inv * (w.center - pos), glm::normalize(inv * w.rotation)};
+      LocalBox l{c, inv * (w.center - pos), glm::normalize(inv * w.rotation)};
       if (!math::IsFinite(l.pos) || !math::IsFinite(l.rot)) continue;
-      locals.push_back(l);
+      out.boxes.push_back(l);
       if (c->trigger) {
-        triggerLayers |= 1u << c->layer;
+        out.triggerLayers |= 1u << c->layer;
       } else {
-        solidLayers |= 1u << c->layer;
+        out.solidLayers |= 1u << c->layer;
         float v = 8 * w.half.x * w.half.y * w.half.z;
         weighted += l.pos * v;
         volume += v;
         plain += l.pos;
-        ++solids;
+        ++out.solids;
       }
     }
     b.com = Vec3(0);
-    if (!b.bulletKinematic && solids > 0) b.com = volume > 1e-9f ? weighted / volume : plain / float(solids);
+    if (!b.bulletKinematic && out.solids > 0) b.com = volume > 1e-9f ? weighted / volume : plain / float(out.solids);
+    return out;
+  }
 
-    b.solid = std::make_unique<btCompoundShape>(false, int(locals.size()));
-    b.triggers = triggerLayers ? std::make_unique<btCompoundShape>(false, int(locals.size())) : nullptr;
-    for (const Local& l : locals) {
+  // The solid compound about the centre of mass; the trigger compound, when
+  // there are triggers, about the node.
+  void BuildCompounds(BodySlot& b, const BodyBoxes& boxes) {
+    const int n = int(boxes.boxes.size());
+    b.solid = std::make_unique<btCompoundShape>(false, n);
+    b.triggers = boxes.triggerLayers ? std::make_unique<btCompoundShape>(false, n) : nullptr;
+    for (const LocalBox& l : boxes.boxes) {
       if (l.c->trigger) {
         b.triggers->addChildShape(Pose(l.pos, l.rot), l.c->shape.get());
       } else {
         b.solid->addChildShape(Pose(l.pos - b.com, l.rot), l.c->shape.get());
       }
     }
+  }
 
+  // Puts the rigid body in the world at the node's pose.
+  void AddSolid(BodySlot& b, const Vec3& pos, const Quat& rot, const BodyBoxes& boxes) {
     btRigidBody& body = *b.body;
-    body.setCollisionShape(solids > 0 ? static_cast<btCollisionShape*>(b.solid.get()) : &emptyShape);
+    body.setCollisionShape(boxes.solids > 0 ? static_cast<btCollisionShape*>(b.solid.get()) : &emptyShape);
     int flags = 0;
     if (b.bulletKinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     body.setCollisionFlags(flags);
@@ -387,31 +409,33 @@ struct PhysicsWorld::Impl {
     b.solidInfo = ProxyInfo{};
     b.solidInfo.body = &b;
     b.solidInfo.compound = b.solid.get();
-    b.solidInfo.layers = solidLayers;
-    b.solidInfo.dynamic = !rb.IsKinematic();
+    b.solidInfo.layers = boxes.solidLayers;
+    b.solidInfo.dynamic = !b.raw->IsKinematic();
     body.setUserPointer(&b.solidInfo);
     world.addRigidBody(&body, -1, -1);
     b.inWorld = true;
     b.lastPos = pos;
     b.lastRot = rot;
+  }
 
-    if (b.triggers) {
-      if (!b.triggerObject) b.triggerObject = std::make_unique<btCollisionObject>();
-      b.triggerObject->setCollisionShape(b.triggers.get());
-      b.triggerObject->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
-                                         btCollisionObject::CF_KINEMATIC_OBJECT);
-      b.triggerObject->setWorldTransform(Pose(pos, rot));
-      b.triggerObject->forceActivationState(DISABLE_DEACTIVATION);
-      b.triggerInfo = ProxyInfo{};
-      b.triggerInfo.body = &b;
-      b.triggerInfo.compound = b.triggers.get();
-      b.triggerInfo.layers = triggerLayers;
-      b.triggerInfo.trigger = true;
-      b.triggerInfo.dynamic = !rb.IsKinematic();
-      b.triggerObject->setUserPointer(&b.triggerInfo);
-      world.addCollisionObject(b.triggerObject.get(), -1, -1);
-      b.triggerInWorld = true;
-    }
+  // Puts the body's trigger object, which moves with the node and pushes
+  // nothing, in the world.
+  void AddTriggers(BodySlot& b, const Vec3& pos, const Quat& rot, uint32_t triggerLayers) {
+    if (!b.triggerObject) b.triggerObject = std::make_unique<btCollisionObject>();
+    b.triggerObject->setCollisionShape(b.triggers.get());
+    b.triggerObject->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                                       btCollisionObject::CF_KINEMATIC_OBJECT);
+    b.triggerObject->setWorldTransform(Pose(pos, rot));
+    b.triggerObject->forceActivationState(DISABLE_DEACTIVATION);
+    b.triggerInfo = ProxyInfo{};
+    b.triggerInfo.body = &b;
+    b.triggerInfo.compound = b.triggers.get();
+    b.triggerInfo.layers = triggerLayers;
+    b.triggerInfo.trigger = true;
+    b.triggerInfo.dynamic = !b.raw->IsKinematic();
+    b.triggerObject->setUserPointer(&b.triggerInfo);
+    world.addCollisionObject(b.triggerObject.get(), -1, -1);
+    b.triggerInWorld = true;
   }
 
   // --- Poses -----------------------------------------------------------------

@@ -95,6 +95,13 @@ std::vector<SceneNode*> SceneNode::Children() const {
   return out;
 }
 
+std::vector<SceneNode*> SceneNode::LiveChildren() const {
+  std::vector<SceneNode*> out;
+  for (auto& c : children_)
+    if (!c->IsDestroying()) out.push_back(c.get());
+  return out;
+}
+
 SceneNode* SceneNode::FindChild(const std::string& name) const {
   for (auto& c : children_)
     if (c->name_ == name) return c.get();

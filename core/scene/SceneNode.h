@@ -43,6 +43,10 @@ class SceneNode final : public Object {
   size_t ChildCount() const { return children_.size(); }
   SceneNode* Child(size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
   std::vector<SceneNode*> Children() const;
+  // The children not on their way out, in order: a child destroyed this
+  // frame stays attached until the frame ends, but is left out here. A
+  // switched-off child is still live.
+  std::vector<SceneNode*> LiveChildren() const;
   // A direct child by name.
   SceneNode* FindChild(const std::string& name) const;
   // Moves the node under `parent` (nullptr: to the scene's roots), at the

@@ -128,37 +128,47 @@ void SplineExtruder::RebuildImmediate() {
   builtCurve_ = curve;
   builtVersion_ = curve ? curve->Version() : 0;
 
+  Mesh& out = OwnMesh();
+  const int count = std::clamp(channels_.empty() ? 0 : channels_[0].count, 0, kMaxCount);
+  float length = 0;
+  if (!SampleCurve(curve, count, length)) {
+    out.Clear();
+    return;
+  }
+  const float extent = zMax_ - zMin_;
+  // Stretch along the curve, for the normals.
+  const float stretch = extent > 1e-6f ? (length / float(count)) / extent : 1.0f;
+  LayFrames(count, length, stretch);
+  const bool caps = capEnds && !capStart_.empty() && !capEnd_.empty();
+  SizeMesh(out, count, caps);
+  WriteRepeats(out, count, stretch);
+  if (caps) WriteCaps(out, count);
+  out.MarkChanged();
+}
+
+Mesh& SplineExtruder::OwnMesh() {
   MeshFilter* filter = Node().GetComponent<MeshFilter>();
   if (!filter) filter = &Node().AddComponent<MeshFilter>();
   // Never write into a mesh that someone else holds: a copy that took a
   // built mesh over keeps it as it was.
   if (!filter->mesh || filter->mesh.use_count() > 1) filter->mesh = std::make_shared<Mesh>();
-  Mesh& out = *filter->mesh;
+  return *filter->mesh;
+}
 
-  const int count = std::clamp(channels_.empty() ? 0 : channels_[0].count, 0, kMaxCount);
-  if (!curve || !source || source->positions.empty() || count == 0) {
-    out.Clear();
-    return;
-  }
+bool SplineExtruder::SampleCurve(Spline* curve, int count, float& length) {
+  if (!curve || !source || source->positions.empty() || count == 0) return false;
   PrepareSource();
-  if (!sourceUsable_) {
-    out.Clear();
-    return;
-  }
+  if (!sourceUsable_) return false;
   curve->SampleInto(samplesPerSpan, samples_);
-  const float length = samples_.empty() ? 0.0f : samples_.back().distance;
-  if (samples_.size() < 2 || !(length > 1e-6f) || !std::isfinite(length)) {
-    out.Clear();
-    return;
-  }
+  length = samples_.empty() ? 0.0f : samples_.back().distance;
+  return samples_.size() >= 2 && length > 1e-6f && std::isfinite(length);
+}
 
-  const Mesh& src = *source;
+void SplineExtruder::LayFrames(int count, float length, float sz) {
   const Vec2 scale = channels_[0].scale;
   const size_t rings = ringZ_.size();
   const float extent = zMax_ - zMin_;
   const float repeatLength = length / float(count);
-  // Stretch along the curve, for the normals.
-  const float sz = extent > 1e-6f ? repeatLength / extent : 1.0f;
 
   // One frame per repeat and source ring. Distances only grow, so one
   // cursor walks the samples once.
@@ -199,10 +209,12 @@ void SplineExtruder::RebuildImmediate() {
       fr.normalZ = fwd * (sx * sy);
     }
   }
+}
 
+void SplineExtruder::SizeMesh(Mesh& out, int count, bool caps) const {
+  const Mesh& src = *source;
   const size_t nv = src.positions.size();
   const size_t ni = src.indices.size() - src.indices.size() % 3;
-  const bool caps = capEnds && !capStart_.empty() && !capEnd_.empty();
   const size_t capVerts = caps ? capStart_.size() + capEnd_.size() + 2 : 0;
   const size_t capIdx = caps ? 3 * (capStart_.size() + capEnd_.size()) : 0;
   const size_t totalV = nv * size_t(count) + capVerts;
@@ -212,30 +224,39 @@ void SplineExtruder::RebuildImmediate() {
   out.normals.resize(totalV);
   out.uv.resize(totalV);
   out.indices.resize(ni * size_t(count) + capIdx);
+}
 
+bool SplineExtruder::UniformNormals(const Vec3* srcNrm, size_t nv, float sz) {
+  // When the cross-section scale is the same everywhere (the usual case:
+  // every point of one size), the normal of a source vertex has the same
+  // coefficients in every frame, so it is worked out once per vertex.
+  bool uniform = true;
+  for (const Frame& fr : frames_) uniform = uniform && fr.sx == frames_[0].sx && fr.sy == frames_[0].sy;
+  if (!uniform) return false;
+  const float sx = frames_[0].sx, sy = frames_[0].sy;
+  normalCoef_.resize(nv);
+  for (size_t v = 0; v < nv; ++v) {
+    const Vec3 n = srcNrm[v];
+    Vec3 c = Unit(Vec3(n.x * sy * sz, n.y * sx * sz, n.z * sx * sy));
+    if (c == Vec3(0)) c = Unit(n);
+    if (c == Vec3(0)) c = Vec3(0, 1, 0);
+    normalCoef_[v] = c;
+  }
+  return true;
+}
+
+void SplineExtruder::WriteRepeats(Mesh& out, int count, float sz) {
+  const Mesh& src = *source;
+  const size_t rings = ringZ_.size();
+  const size_t nv = src.positions.size();
+  const size_t ni = src.indices.size() - src.indices.size() % 3;
   const bool hasUv = src.uv.size() == nv;
   // A source without normals gets the cross-section's up as every normal.
   if (src.normals.size() != nv) sourceNormals_.assign(nv, Vec3(0));
   const Vec3* srcNrm = src.normals.size() == nv ? src.normals.data() : sourceNormals_.data();
   const Vec3* srcPos = src.positions.data();
   const uint32_t* ring = vertexRing_.data();
-  auto place = [](const Frame& fr, const Vec3& p) { return fr.position + fr.across * p.x + fr.up * p.y; };
-  // When the cross-section scale is the same everywhere (the usual case:
-  // every point of one size), the normal of a source vertex has the same
-  // coefficients in every frame, so it is worked out once per vertex.
-  bool uniform = true;
-  for (const Frame& fr : frames_) uniform = uniform && fr.sx == frames_[0].sx && fr.sy == frames_[0].sy;
-  if (uniform) {
-    const float sx = frames_[0].sx, sy = frames_[0].sy;
-    normalCoef_.resize(nv);
-    for (size_t v = 0; v < nv; ++v) {
-      const Vec3 n = srcNrm[v];
-      Vec3 c = Unit(Vec3(n.x * sy * sz, n.y * sx * sz, n.z * sx * sy));
-      if (c == Vec3(0)) c = Unit(n);
-      if (c == Vec3(0)) c = Vec3(0, 1, 0);
-      normalCoef_[v] = c;
-    }
-  }
+  const bool uniform = UniformNormals(srcNrm, nv, sz);
   for (int r = 0; r < count; ++r) {
     const Frame* ringFrames = &frames_[size_t(r) * rings];
     const size_t base = size_t(r) * nv;
@@ -284,36 +305,40 @@ void SplineExtruder::RebuildImmediate() {
     uint32_t* dst = out.indices.data() + size_t(r) * ni;
     for (size_t i = 0; i < ni; ++i) dst[i] = srcIdx[i] + off;
   }
+}
 
-  if (caps) {
-    size_t v = nv * size_t(count);
-    size_t t = ni * size_t(count);
-    auto cap = [&](const Frame& fr, const std::vector<uint32_t>& outline, bool start) {
-      const Vec3 normal = start ? -fr.forward : fr.forward;
-      const uint32_t centre = uint32_t(v);
-      out.positions[v] = fr.position;
+void SplineExtruder::WriteCaps(Mesh& out, int count) {
+  const Mesh& src = *source;
+  const size_t rings = ringZ_.size();
+  const size_t nv = src.positions.size();
+  const size_t ni = src.indices.size() - src.indices.size() % 3;
+  size_t v = nv * size_t(count);
+  size_t t = ni * size_t(count);
+  auto cap = [&](const Frame& fr, const std::vector<uint32_t>& outline, bool start) {
+    const Vec3 normal = start ? -fr.forward : fr.forward;
+    const uint32_t centre = uint32_t(v);
+    out.positions[v] = fr.position;
+    out.normals[v] = normal;
+    out.uv[v] = Vec2(0.5f);
+    ++v;
+    const uint32_t first = uint32_t(v);
+    for (uint32_t sv : outline) {
+      const Vec3& p = src.positions[sv];
+      out.positions[v] = fr.position + fr.across * p.x + fr.up * p.y;
       out.normals[v] = normal;
-      out.uv[v] = Vec2(0.5f);
+      out.uv[v] = Vec2(p) + Vec2(0.5f);
       ++v;
-      const uint32_t first = uint32_t(v);
-      for (uint32_t sv : outline) {
-        out.positions[v] = place(fr, src.positions[sv]);
-        out.normals[v] = normal;
-        out.uv[v] = Vec2(src.positions[sv]) + Vec2(0.5f);
-        ++v;
-      }
-      const uint32_t m = uint32_t(outline.size());
-      for (uint32_t k = 0; k < m; ++k) {
-        const uint32_t a = first + k, b = first + (k + 1) % m;
-        // The outline runs counter-clockwise about +z: the start cap
-        // faces backward, the end cap forward.
-        out.indices[t++] = centre;
-        out.indices[t++] = start ? b : a;
-        out.indices[t++] = start ? a : b;
-      }
-    };
-    cap(frames_[0], capStart_, true);
-    cap(frames_[size_t(count - 1) * rings + (rings - 1)], capEnd_, false);
-  }
-  out.MarkChanged();
+    }
+    const uint32_t m = uint32_t(outline.size());
+    for (uint32_t k = 0; k < m; ++k) {
+      const uint32_t a = first + k, b = first + (k + 1) % m;
+      // The outline runs counter-clockwise about +z: the start cap
+      // faces backward, the end cap forward.
+      out.indices[t++] = centre;
+      out.indices[t++] = start ? b : a;
+      out.indices[t++] = start ? a : b;
+    }
+  };
+  cap(frames_[0], capStart_, true);
+  cap(frames_[size_t(count - 1) * rings + (rings - 1)], capEnd_, false);
 }

@@ -80,6 +80,25 @@ class SplineExtruder final : public Component {
   Spline* Curve() const;
   void PrepareSource();
 
+  // The stages of a rebuild, in order. A stage reads what the ones before
+  // it left in the members below.
+  // The node's mesh, made anew when another holder shares it.
+  Mesh& OwnMesh();
+  // Analyses the source and samples the curve; false when there is
+  // nothing to lay (the mesh stays empty), else the curve's `length`.
+  bool SampleCurve(Spline* curve, int count, float& length);
+  // One frame per repeat and source ring; `stretch` is the source's
+  // stretch along the curve, which the normals undo.
+  void LayFrames(int count, float length, float stretch);
+  void SizeMesh(Mesh& out, int count, bool caps) const;
+  // The repeats' vertices, normals, texture coordinates and indices.
+  void WriteRepeats(Mesh& out, int count, float stretch);
+  // Works out each source normal's coefficients once when every frame has
+  // the same cross-section scale; false (nothing worked out) otherwise.
+  bool UniformNormals(const Vec3* srcNrm, size_t nv, float stretch);
+  // The flat caps after the repeats, start then end.
+  void WriteCaps(Mesh& out, int count);
+
   std::vector<Channel> channels_{Channel{}};
   uint64_t builtVersion_ = 0;     // curve version of the last build
   const Spline* builtCurve_ = nullptr;

@@ -2,6 +2,7 @@
 // and goes, and clearing the rest of an arm.
 
 #include "arena/Brick.h"
+#include "armbuild/Layers.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ class BrickTest : public EngineTest {
     ASSERT_NE(f.Brick(i), nullptr);
     EXPECT_FALSE(f.Of(i)->rolling);
     EXPECT_EQ(f.Brick(i)->Parent(), f.arm);
-    EXPECT_EQ(f.Brick(i)->Layer(), 0);
+    EXPECT_EQ(f.Brick(i)->Layer(), Layers::kDefault);
     EXPECT_TRUE(f.Brick(i)->GetComponent<BoxCollider>()->IsTrigger());
   }
   static void ExpectLoose(const Fighter& f, size_t i, SceneNode* hangsOn) {
@@ -74,7 +75,7 @@ class BrickTest : public EngineTest {
     ASSERT_NE(f.Brick(i), nullptr);
     EXPECT_TRUE(f.Of(i)->rolling);
     EXPECT_EQ(f.Brick(i)->Parent(), hangsOn);
-    EXPECT_EQ(f.Brick(i)->Layer(), 9);
+    EXPECT_EQ(f.Brick(i)->Layer(), Layers::kLoose);
     EXPECT_FALSE(f.Brick(i)->GetComponent<BoxCollider>()->IsTrigger());
     RigidBody* rb = f.Brick(i)->GetComponent<RigidBody>();
     if (hangsOn) {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "armbuild/ArmSegment.h"
+#include "armbuild/Layers.h"
 #include "armbuild/MeshCreator.h"
 #include "core/physics/BoxCollider.h"
 #include "core/physics/RigidBody.h"
@@ -88,10 +89,10 @@ TEST_F(MeshCreatorTest, ShiftsTheSketchBuildsThenCopiesOneFrameLater) {
   EXPECT_EQ(arm->LocalPosition(), Vec3(0));
   EXPECT_EQ(arm->LocalRotation(), math::Identity());
   EXPECT_EQ(arm->LocalScale(), Vec3(1));
-  EXPECT_EQ(arm->Layer(), 10);
+  EXPECT_EQ(arm->Layer(), Layers::kArm);
   EXPECT_EQ(arm->ChildCount(), 3u);
   for (SceneNode* box : arm->Children()) {
-    EXPECT_EQ(box->Layer(), 10);
+    EXPECT_EQ(box->Layer(), Layers::kArm);
     EXPECT_TRUE(box->GetComponent<BoxCollider>()->IsTrigger());
   }
   auto* renderer = arm->GetComponent<MeshRenderer>();
@@ -177,7 +178,7 @@ TEST_F(MeshCreatorTest, ReplacesOnlyTheFirstChildOfTheParent) {
 
 TEST_F(MeshCreatorTest, ALoosePieceFallsWithSolidBoxes) {
   SceneNode& loose = scene().CreateNode("loose");
-  loose.SetLayer(9);
+  loose.SetLayer(Layers::kLoose);
   loose.SetPosition({0, 20, 0});
   MeshCreator::Job job;
   job.parents = To(&loose);

@@ -155,6 +155,19 @@ TEST_F(SceneGraphTest, DestroyedObjectsStayReachableUntilTheEndOfTheFrame) {
   EXPECT_EQ(ref.Get(), nullptr);
 }
 
+TEST_F(SceneGraphTest, LiveChildrenLeaveOutTheOnesDestroyedThisFrame) {
+  auto& parent = scene().CreateNode("arm");
+  auto& first = scene().CreateNode("a", &parent);
+  auto& second = scene().CreateNode("b", &parent);
+  auto& third = scene().CreateNode("c", &parent);
+  third.SetActive(false);
+  scene().Destroy(first);
+  EXPECT_EQ(parent.ChildCount(), 3u);  // still attached this frame
+  EXPECT_EQ(parent.LiveChildren(), (std::vector<SceneNode*>{&second, &third}));
+  Frames(1);
+  EXPECT_EQ(parent.LiveChildren(), parent.Children());
+}
+
 TEST_F(SceneGraphTest, DelayedDestroyWaitsItsTime) {
   Ref<SceneNode> ref(scene().CreateNode("later"));
   scene().Destroy(ref.Get(), 0.5f);

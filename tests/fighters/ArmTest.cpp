@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "arena/SplineBrick.h"
+#include "armbuild/Layers.h"
 #include "core/scene/Scene.h"
 #include "tests/fighters/FighterFixture.h"
 
@@ -65,7 +66,7 @@ TEST_F(ArmTest, BreakKeepsUpToTheHitAndDropsTheRestAsAFallingPiece) {
   EXPECT_FALSE(piece.addscript);
   Ref<SceneNode> loose = piece.parents[0];
   ASSERT_TRUE(loose);
-  EXPECT_EQ(loose->Layer(), 9);
+  EXPECT_EQ(loose->Layer(), Layers::kLoose);
   EXPECT_EQ(loose->Parent(), nullptr);
   Vec3 at = p.arm1->TransformPoint(Vec3(3.2f, 0.1f, 0));
   EXPECT_NEAR(glm::distance(loose->Position(), at), 0, 1e-4f);

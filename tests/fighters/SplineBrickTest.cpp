@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "arena/SplineBrick.h"
+#include "armbuild/Layers.h"
 #include "core/scene/Scene.h"
 #include "tests/fighters/FighterFixture.h"
 
@@ -65,7 +66,7 @@ TEST_F(SplineBrickTest, AnOpponentsBodyIsPushedThenTheArmBreaksNearestTheArmsOri
 
 TEST_F(SplineBrickTest, LoosePiecesAreIgnoredAndSceneryBreaksWithoutAPush) {
   SceneNode& loose = scene().CreateNode("LoosePiece");
-  loose.SetLayer(9);
+  loose.SetLayer(Layers::kLoose);
   SceneNode& bit = scene().CreateNode("Bit", &loose);
   bit.AddComponent<BoxCollider>().SetSize(Vec3(0.5f));
   loose.SetPosition(Along(2.4f));

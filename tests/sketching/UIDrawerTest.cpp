@@ -121,12 +121,7 @@ class UIDrawerTest : public EngineTest {
     Frames(1);
   }
   // Line images that survive the end of the frame.
-  std::vector<SceneNode*> Lines() const {
-    std::vector<SceneNode*> out;
-    for (SceneNode* c : panel->Node().Children())
-      if (!c->IsDestroying()) out.push_back(c);
-    return out;
-  }
+  std::vector<SceneNode*> Lines() const { return panel->Node().LiveChildren(); }
   static void ExpectEvenSteps(const Sketch& s) {
     for (size_t i = 1; i < s.size(); ++i)
       EXPECT_NEAR(glm::length(s[i] - s[i - 1]), kStep * 0.5f, 1e-3f) << "between points " << i - 1 << " and " << i;

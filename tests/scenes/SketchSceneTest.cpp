@@ -54,9 +54,8 @@ class SketchSceneTest : public EngineTest {
     Frames(4);
   }
   SceneNode* ArmMesh() const {
-    for (SceneNode* c : arm->Children())
-      if (!c->IsDestroying()) return c;
-    return nullptr;
+    std::vector<SceneNode*> live = arm->LiveChildren();
+    return live.empty() ? nullptr : live.front();
   }
 
   std::string assetsDir;
@@ -98,9 +97,7 @@ TEST_F(SketchSceneTest, EachStrokeBecomesAnArmTheCameraSees) {
   SceneNode* second = ArmMesh();
   ASSERT_NE(second, nullptr);
   EXPECT_NE(second->GetComponent<MeshFilter>()->mesh.get(), mesh);
-  size_t live = 0;
-  for (SceneNode* c : arm->Children()) live += c->IsDestroying() ? 0 : 1;
-  EXPECT_EQ(live, 1u);
+  EXPECT_EQ(arm->LiveChildren().size(), 1u);
 }
 
 }  // namespace
