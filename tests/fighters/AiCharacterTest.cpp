@@ -35,7 +35,7 @@ class AiCharacterTest : public FighterTest {
   // (its sketches fitted to `pointLimit` points at least `minSpacing`
   // apart), the arm builder and one computer fighter, one frame in.
   void Package(const FloatJagged3& lib, int pointLimit, float minSpacing) {
-    ASSERT_TRUE(DataManager::Save(lib, "lastDrawn"));
+    ASSERT_TRUE(DataManager::Save(engine->platform, lib, "lastDrawn"));
     std::string assets = dataDir + "/Resources";
     engine.reset();
     config.platform.assetsDir = assets;
