@@ -23,7 +23,6 @@
 
 class RoutineScheduler;
 
-
 class Routine {
  public:
   struct promise_type {

@@ -52,7 +52,7 @@ Ticker& AddTicker(Engine& e) {
 
 TEST(TwoEngines, ARoutineWaitsAndResumesOnItsOwnEngine) {
   auto a = MakeEngine(3);
-  auto b = MakeEngine(3);  // made after a: the one a process-wide lookup would find
+  auto b = MakeEngine(3);  // the newer of the two, and seeded alike
   a->Run(2, 1.0f / 60);
   Ticker& t = AddTicker(*a);
   EXPECT_EQ(a->routines.Count(), 1u);
