@@ -2,8 +2,8 @@
 
 #include "core/platform/Log.h"
 
-void AnalyticsClient::Initialize() {
-  outbox_ = AnalyticsOutbox();
+void AnalyticsClient::Initialize(const std::string& dataDir) {
+  outbox_ = AnalyticsOutbox(AnalyticsOutbox::PathIn(dataDir));
   initialized_ = true;
   if (!outbox_.Prepare()) Log::Warning("Analytics outbox folder cannot be made: " + outbox_.Path());
 }
@@ -19,7 +19,6 @@ const char* AnalyticsClient::StatusName(Progression p) {
 
 void AnalyticsClient::NewProgressionEvent(Progression status, const std::string& field1, const std::string& field2,
                                           std::optional<int> score) {
-  if (outbox_.Path().empty()) outbox_ = AnalyticsOutbox();
   AnalyticsOutbox::Event e;
   e.service = "analytics";
   e.name = std::string("progression:") + StatusName(status);

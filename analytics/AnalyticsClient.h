@@ -11,13 +11,13 @@ class AnalyticsClient {
  public:
   enum class Progression { Start, Complete, Fail };
 
-  // Picks the outbox of the running platform and makes its folder. Safe to
-  // call again; a later call picks the outbox afresh.
-  void Initialize();
+  // Picks the outbox in `dataDir` (the platform's data folder) and makes
+  // its folder. Safe to call again; a later call picks the outbox afresh.
+  void Initialize(const std::string& dataDir);
   bool IsInitialized() const { return initialized_; }
 
   // One progression event with its two fields and an optional score. Before
-  // Initialize the event is still written, to the default outbox.
+  // Initialize there is no outbox: the event is dropped with a warning.
   void NewProgressionEvent(Progression status, const std::string& field1, const std::string& field2,
                            std::optional<int> score = std::nullopt);
 

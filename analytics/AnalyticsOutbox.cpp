@@ -11,7 +11,6 @@
 
 #include "core/platform/Files.h"
 #include "core/platform/Log.h"
-#include "core/platform/Platform.h"
 
 namespace {
 // Length of the valid UTF-8 sequence starting at s[i], or 0 when invalid.
@@ -45,12 +44,11 @@ size_t Utf8Length(std::string_view s, size_t i) {
 }
 }  // namespace
 
-AnalyticsOutbox::AnalyticsOutbox(std::string path) : path_(path.empty() ? DefaultPath() : std::move(path)) {}
+AnalyticsOutbox::AnalyticsOutbox(std::string path) : path_(std::move(path)) {}
 
-std::string AnalyticsOutbox::DefaultPath() {
-  Platform* p = Platform::Current();
-  if (!p) return {};
-  return p->DataDir() + "/analytics-outbox.jsonl";
+std::string AnalyticsOutbox::PathIn(const std::string& dataDir) {
+  if (dataDir.empty()) return {};
+  return dataDir + "/analytics-outbox.jsonl";
 }
 
 bool AnalyticsOutbox::Prepare() const {

@@ -22,11 +22,11 @@ class AnalyticsOutbox {
     std::optional<double> value;  // an app event's value to sum
   };
 
-  // `path` empty: the default file in the running platform's data folder.
+  // `path` empty: no outbox; every event is dropped with a warning.
   explicit AnalyticsOutbox(std::string path = {});
 
-  // The outbox file of the running platform ("" when no platform runs).
-  static std::string DefaultPath();
+  // The outbox file in a data folder (Platform::DataDir()); "" for none.
+  static std::string PathIn(const std::string& dataDir);
   const std::string& Path() const { return path_; }
 
   // Makes sure the folder of the outbox exists, and that the outbox ends

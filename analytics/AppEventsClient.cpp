@@ -1,16 +1,15 @@
 #include "analytics/AppEventsClient.h"
 
 
-void AppEventsClient::Init(std::function<void()> onInitComplete, std::function<void(bool)> onVisibilityChange,
-                           const std::string&) {
-  outbox_ = AnalyticsOutbox();
+void AppEventsClient::Init(const std::string& dataDir, std::function<void()> onInitComplete,
+                           std::function<void(bool)> onVisibilityChange, const std::string&) {
+  outbox_ = AnalyticsOutbox(AnalyticsOutbox::PathIn(dataDir));
   visibility_ = std::move(onVisibilityChange);
   initialized_ = outbox_.Prepare();
   if (onInitComplete) onInitComplete();
 }
 
 void AppEventsClient::ActivateApp() {
-  if (outbox_.Path().empty()) outbox_ = AnalyticsOutbox();
   AnalyticsOutbox::Event e;
   e.service = "app_events";
   e.name = "activate_app";
@@ -19,7 +18,6 @@ void AppEventsClient::ActivateApp() {
 
 void AppEventsClient::LogAppEvent(const std::string& name, std::optional<float> valueToSum,
                                   const Parameters& parameters) {
-  if (outbox_.Path().empty()) outbox_ = AnalyticsOutbox();
   AnalyticsOutbox::Event e;
   e.service = "app_events";
   e.name = name;

@@ -16,13 +16,15 @@ class AppEventsClient {
   using Parameters = std::vector<std::pair<std::string, std::string>>;
 
   bool IsInitialized() const { return initialized_; }
-  // Sets the client up and then calls `onInitComplete` once (before
-  // returning: there is nothing to wait for). The client counts as
-  // initialised when its outbox folder exists or could be made.
+  // Sets the client up on the outbox in `dataDir` (the platform's data
+  // folder) and then calls `onInitComplete` once (before returning: there
+  // is nothing to wait for). The client counts as initialised when its
+  // outbox folder exists or could be made. Events before Init are dropped
+  // with a warning.
   // `onVisibilityChange` is kept and called when the game is hidden or
   // shown; `authResponse` is passed through unused.
-  void Init(std::function<void()> onInitComplete, std::function<void(bool)> onVisibilityChange,
-            const std::string& authResponse = {});
+  void Init(const std::string& dataDir, std::function<void()> onInitComplete,
+            std::function<void(bool)> onVisibilityChange, const std::string& authResponse = {});
   void ActivateApp();
   void LogAppEvent(const std::string& name, std::optional<float> valueToSum, const Parameters& parameters);
 

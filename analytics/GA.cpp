@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/engine/Engine.h"
 #include "core/platform/Log.h"
 #include "core/platform/Platform.h"
 #include "core/scene/Scene.h"
@@ -16,10 +17,10 @@ void GA::OnCreate() {
   }
   GetScene().DontDestroyOnLoad(Node());
   Instance = this;
-  client_.Initialize();
+  Init();
 }
 
-void GA::Init() { client_.Initialize(); }
+void GA::Init() { client_.Initialize(GetEngine().platform.DataDir()); }
 
 std::string GA::FormatStage(int stageId) {
   long long v = stageId;

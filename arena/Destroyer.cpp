@@ -1,5 +1,6 @@
 #include "arena/Destroyer.h"
 
+#include "core/engine/Engine.h"
 #include "core/physics/Collider.h"
 #include "core/physics/Collision.h"
 #include "core/physics/RigidBody.h"
@@ -48,14 +49,14 @@ void Destroyer::OnTrigger(Collider& other) {
 
 void Destroyer::Moneyplosion(Vec3 pos) {
   if (!moneyPrefab) return;
+  Random& rng = GetEngine().platform.random;
   for (int i = 0; i < 10; ++i) {
-    SceneNode& coin = GetScene().Instantiate(*moneyPrefab, pos + RandomUpVector(5), math::Identity());
-    if (auto* body = coin.GetComponent<RigidBody>()) body->SetVelocity(50.0f * RandomUpVector(1));
+    SceneNode& coin = GetScene().Instantiate(*moneyPrefab, pos + RandomUpVector(rng, 5), math::Identity());
+    if (auto* body = coin.GetComponent<RigidBody>()) body->SetVelocity(50.0f * RandomUpVector(rng, 1));
   }
 }
 
-Vec3 Destroyer::RandomUpVector(float sideness) {
-  Random& r = Random::Global();
+Vec3 Destroyer::RandomUpVector(Random& r, float sideness) {
   float x = r.Range(-sideness, sideness);
   float y = r.Range(-sideness, sideness);
   return math::SafeNormalize(Vec3(x, y, 0));

@@ -13,6 +13,7 @@
 #include "core/scene/Component.h"
 
 class Character;
+class Random;
 
 class Destroyer final : public Component {
   INKFIST_COMPONENT(Destroyer)
@@ -29,9 +30,9 @@ class Destroyer final : public Component {
   void OnTrigger(Collider& other) override;
   void OnCloned(const CloneMap& map) override;
 
-  // (x, y, 0) with x and y uniform in [-sideness, sideness], scaled to unit
-  // length; the zero vector when both draws are zero.
-  static Vec3 RandomUpVector(float sideness);
+  // (x, y, 0) with x and y drawn from `r`, uniform in [-sideness, sideness],
+  // scaled to unit length; the zero vector when both draws are zero.
+  static Vec3 RandomUpVector(Random& r, float sideness);
 
  private:
   // Ten coins, one after the other, each one unit from `pos` and flying off

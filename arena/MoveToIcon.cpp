@@ -1,7 +1,6 @@
 #include "arena/MoveToIcon.h"
 
-#include "core/engine/Clock.h"
-#include "core/platform/Random.h"
+#include "core/engine/Engine.h"
 #include "core/render/Camera.h"
 #include "core/scene/Scene.h"
 #include "presentation/CameraController.h"
@@ -12,7 +11,7 @@ Routine MoveToIcon::move() {
   co_await Wait::Seconds(1.0f);
   Ref<Camera> cam;
   if (CameraController::camera) cam = CameraController::camera->GetComponent<Camera>();
-  const float L = Random::Global().Range(0.9f, 1.2f);
+  const float L = GetEngine().platform.random.Range(0.9f, 1.2f);
   float t = 0;
   co_await Wait::PhysicsStep();
   // Each step blends from where the coin is by t / L, so it starts slowly
@@ -26,7 +25,7 @@ Routine MoveToIcon::move() {
     SceneNode& me = Node();
     me.SetPosition(glm::mix(me.Position(), goal, f));
     me.SetLocalScale(glm::mix(me.LocalScale(), targetScale, f));
-    t += Time::FixedDelta();
+    t += GetEngine().clock.fixedDeltaTime;
     if (!(t < L)) break;
     co_await Wait::PhysicsStep();
   }

@@ -1,6 +1,6 @@
 #include "arena/PlusOne.h"
 
-#include "core/engine/Clock.h"
+#include "core/engine/Engine.h"
 #include "core/render/Camera.h"
 #include "core/scene/Scene.h"
 #include "presentation/CameraController.h"
@@ -22,11 +22,11 @@ Routine PlusOne::DeathPRocess() {
 }
 
 Routine PlusOne::move() {
-  if (Camera* main = Camera::Main()) Node().LookAt(main->Node().Position());
+  if (Camera* main = Camera::Main(GetScene())) Node().LookAt(main->Node().Position());
   float i = 0;
   co_await Wait::PhysicsStep();
   for (;;) {
-    float dt = Time::FixedDelta();
+    float dt = GetEngine().clock.fixedDeltaTime;
     Node().Translate(5.0f * Direction * dt);
     i += dt;
     if (i >= 1.0f) {

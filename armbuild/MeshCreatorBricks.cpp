@@ -3,9 +3,9 @@
 #include <string>
 
 #include "armbuild/MeshCreator.h"
+#include "core/engine/Engine.h"
 #include "core/physics/Collider.h"
 #include "core/platform/Log.h"
-#include "core/platform/Random.h"
 #include "core/render/MeshRenderer.h"
 #include "core/scene/Scene.h"
 
@@ -63,7 +63,7 @@ void MeshCreator::MakeArms(std::vector<Vec2>* positions, const std::vector<Ref<S
 
 void MeshCreator::GiveRandomPreMAdeArm(const std::vector<Ref<SceneNode>>& targetObjs, Rgba color) {
   if (preMadeArms.empty()) return;
-  const int index = Random::Global().Range(0, int(preMadeArms.size()));
+  const int index = GetEngine().platform.random.Range(0, int(preMadeArms.size()));
   SceneNode* first = targetObjs.size() > 0 ? targetObjs[0].Get() : nullptr;
   SceneNode* second = targetObjs.size() > 1 ? targetObjs[1].Get() : nullptr;
   if (!Alive(first) || !Alive(second)) {

@@ -16,7 +16,7 @@ static void BM_UIGeometryHud(benchmark::State& state) {
   EngineConfig c;
   c.platform.volatilePreferences = true;
   Engine engine(c);
-  auto font = Font::Default();
+  auto font = Font::Default(engine.platform.AssetsDir());
   SceneNode& root = engine.scene.CreateNode("Canvas");
   root.AddComponent<UICanvas>();
   for (int i = 0; i < state.range(0); ++i) {

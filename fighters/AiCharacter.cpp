@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "core/engine/Engine.h"
 #include "core/platform/Log.h"
-#include "core/platform/Random.h"
 #include "sketching/SketchLibrary.h"
 
 namespace {
@@ -19,7 +19,7 @@ std::string_view AiCharacter::NameOf(Names n) {
 }
 
 void AiCharacter::OnStart() {
-  Random& rng = Random::Global();
+  Random& rng = GetEngine().platform.random;
   float r = rng.Range(0.0f, 1.0f);
   float g = rng.Range(0.0f, 1.0f);
   float b = rng.Range(0.0f, 1.0f);
@@ -34,11 +34,11 @@ void AiCharacter::GetArms() {
 }
 
 Routine AiCharacter::ArmChangingCycle() {
-  co_await Wait::Seconds(Random::Global().Range(1.0f, 2.0f));
+  co_await Wait::Seconds(GetEngine().platform.random.Range(1.0f, 2.0f));
   for (;;) {
     RandomArm();
     if (!Enabled() || IsDestroying()) co_return;
-    co_await Wait::Seconds(Random::Global().Range(2.5f, 3.5f));
+    co_await Wait::Seconds(GetEngine().platform.random.Range(2.5f, 3.5f));
   }
 }
 
@@ -60,7 +60,7 @@ void AiCharacter::BreakArmOn(Vec2 breakPoint, SceneNode* brokenArm) {
 std::vector<Vec2> AiCharacter::ArmAlgorithm() {
   std::vector<Vec2> points;
   float x = 0, y = 0;
-  Random& rng = Random::Global();
+  Random& rng = GetEngine().platform.random;
   int segments = rng.Range(2, 4);
   for (int s = 0; s < segments; ++s) {
     int n = rng.Range(5, 10);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/engine/Clock.h"
+#include "core/engine/Engine.h"
 
 void Animator::OnCloned(const CloneMap& map) {
   for (auto& l : limbs) map.Remap(l);
@@ -18,7 +18,7 @@ void Animator::OnFrame() {
     bodyRest_ = body ? body->LocalPosition() : Vec3(0);
     haveRest_ = true;
   }
-  float dt = Time::Delta();
+  float dt = GetEngine().clock.deltaTime;
   float target = !walkParameter.empty() && GetFloat(walkParameter) > 0.5f ? 1.0f : 0.0f;
   weight_ += (target - weight_) * std::min(1.0f, dt * 8.0f);
   phase_ += dt * stepsPerSecond * 2.0f * math::kPi * weight_;

@@ -6,7 +6,7 @@
 
 #include "armbuild/Layers.h"
 #include "armbuild/MeshCreator.h"
-#include "core/engine/Clock.h"
+#include "core/engine/Engine.h"
 #include "core/physics/Collider.h"
 #include "core/physics/Collision.h"
 #include "core/physics/PhysicsWorld.h"
@@ -107,7 +107,7 @@ void Character::OnStart() {
 
 Routine Character::OpponentSearchCycle() {
   while (Enabled()) {
-    co_await Wait::Seconds(1.0f + Random::Global().Range(-0.5f, 0.5f));
+    co_await Wait::Seconds(1.0f + GetEngine().platform.random.Range(-0.5f, 0.5f));
     if (!Alive(target)) DetectClosestOpponent();
   }
 }
@@ -115,7 +115,7 @@ Routine Character::OpponentSearchCycle() {
 void Character::DetectClosestOpponent() {
   std::vector<AiCharacter*> candidates;
   const Vec3 here = Node().Position();
-  if (PhysicsWorld* world = PhysicsWorld::Current()) {
+  if (PhysicsWorld* world = PhysicsWorld::Of(*this)) {
     for (Collider* c : world->OverlapSphere(here, 50.0f)) {
       if (!c || c->IsDestroying()) continue;
       AiCharacter* ai = c->Node().GetComponent<AiCharacter>();
@@ -170,7 +170,7 @@ Routine Character::MovementLoop(bool claimTarget) {
   }
   co_await Wait::PhysicsStep();
   for (;;) {
-    const float dt = Time::FixedDelta();
+    const float dt = GetEngine().clock.fixedDeltaTime;
     Spin(dt);
     Character* t = Alive(target);
     if (t && CheckGround()) {
@@ -198,7 +198,7 @@ Routine Character::MovementLoop(bool claimTarget) {
 }
 
 bool Character::CheckGround() const {
-  PhysicsWorld* world = PhysicsWorld::Current();
+  PhysicsWorld* world = PhysicsWorld::Of(*this);
   return world && !world->OverlapSphere(Node().Position(), 0.6f).empty();
 }
 

@@ -1,6 +1,6 @@
 #include "fighters/PlayerCharacter.h"
 
-#include "core/engine/Clock.h"
+#include "core/engine/Engine.h"
 #include "fighters/Animator.h"
 #include "sketching/UIDrawer.h"
 
@@ -27,7 +27,7 @@ Routine PlayerCharacter::MoveToCenter() {
   float t = 0;
   co_await Wait::PhysicsStep();
   for (;;) {
-    const float dt = Time::FixedDelta();
+    const float dt = GetEngine().clock.fixedDeltaTime;
     Spin(dt);
     Node().Translate(centerDirection * moveSpeed * dt);
     t += dt;

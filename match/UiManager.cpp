@@ -6,6 +6,7 @@
 
 #include "analytics/FBAnalytics.h"
 #include "analytics/GA.h"
+#include "core/engine/Engine.h"
 #include "core/platform/Log.h"
 #include "core/platform/Platform.h"
 #include "core/scene/Scene.h"
@@ -23,17 +24,14 @@ void SetText(const Ref<UIText>& label, const std::string& text) {
 }
 }  // namespace
 
-int UiManager::Level() {
-  Platform* p = Platform::Current();
-  return p ? p->prefs.GetInt("level", 0) : 0;
-}
+int UiManager::Level(Platform& platform) { return platform.prefs.GetInt("level", 0); }
 
 void UiManager::OnStart() {
   // Shown one-based; computed wide so the largest stored count cannot wrap.
-  SetText(levelText, "LEVEL " + std::to_string(static_cast<long long>(Level()) + 1));
+  Platform& platform = GetEngine().platform;
+  SetText(levelText, "LEVEL " + std::to_string(static_cast<long long>(Level(platform)) + 1));
   singleton = this;
-  Platform* p = Platform::Current();
-  if (saveButon && !(p && p->InEditor())) saveButon->SetActive(false);
+  if (saveButon && !platform.InEditor()) saveButon->SetActive(false);
   if (drawPanel) drawPanel->SetEnabled(false);
   Ref<UiManager> self(this);
   sketches_ = UIDrawer::onDrawFinish.Subscribe([self](std::vector<Vec2> points) {
@@ -59,7 +57,7 @@ void UiManager::OnCloned(const CloneMap& map) {
 
 void UiManager::StartGame() {
   StartRoutine(countdown(CountdownText));
-  if (GA::Instance) GA::Instance->OnStageStart(Level());
+  if (GA::Instance) GA::Instance->OnStageStart(Level(GetEngine().platform));
   if (playButton) playButton->SetActive(false);
 }
 
@@ -122,12 +120,13 @@ void UiManager::ShowEndPanel() {
 
 void UiManager::Win() {
   ShowEndPanel();
-  int level = Level();
+  Platform& platform = GetEngine().platform;
+  int level = Level(platform);
   if (GA::Instance) GA::Instance->OnStageComple(level);
   if (FBAnalytics::Instance) FBAnalytics::Instance->LogAchievedLevelEvent("level_ " + std::to_string(level));
   // The counter stops at the largest value instead of wrapping to negative.
   if (level == INT_MAX) Log::Warning("The level counter is at its largest value (" + std::to_string(level) + ") and stays there");
-  if (Platform* p = Platform::Current()) p->prefs.SetInt("level", level == INT_MAX ? INT_MAX : level + 1);
+  platform.prefs.SetInt("level", level == INT_MAX ? INT_MAX : level + 1);
 }
 
 void UiManager::GameOver() { ShowEndPanel(); }

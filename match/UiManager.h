@@ -12,6 +12,7 @@
 #include "core/scene/Component.h"
 #include "core/scene/Subscription.h"
 
+class Platform;
 class UIText;
 class UIDrawer;
 class Character;
@@ -63,8 +64,9 @@ class UiManager final : public Component {
 
   int Money() const { return money; }
   int FinalRank() const { return finalRank; }
-  // The stored number of levels won (0 when absent or unreadable).
-  static int Level();
+  // The number of levels won stored in `platform`'s preferences (0 when
+  // absent or unreadable).
+  static int Level(Platform& platform);
 
  private:
   void UiDrawerHook(std::vector<Vec2> p);

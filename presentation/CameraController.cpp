@@ -2,15 +2,14 @@
 
 #include <algorithm>
 
-#include "core/engine/Clock.h"
-#include "core/input/Input.h"
+#include "core/engine/Engine.h"
 
 Ref<CameraController> CameraController::camera;
 
 namespace {
 // The smoothing fraction of one step: always on the fixed step, also when
 // called outside a physics step.
-float StepFraction(float rate) { return std::clamp(Time::FixedDelta() * rate, 0.0f, 1.0f); }
+float StepFraction(float fixedStep, float rate) { return std::clamp(fixedStep * rate, 0.0f, 1.0f); }
 // Zoom bounds come from the scene; a lower bound above the upper one wins
 // rather than being undefined.
 float ClampZoom(float z, float lo, float hi) { return std::max(lo, std::min(z, hi)); }
@@ -56,8 +55,7 @@ void CameraController::OnValidate() {
 }
 
 void CameraController::ControlWithMouse(float sensivity, float zoomSensivity) {
-  Input* in = Input::Current();
-  if (!in) return;
+  const Input* in = &GetEngine().input;
   float my = in->GetAxis("Mouse Y");
   float mx = in->GetAxis("Mouse X");
   float s = in->GetAxis("Mouse ScrollWheel");
@@ -66,13 +64,12 @@ void CameraController::ControlWithMouse(float sensivity, float zoomSensivity) {
 }
 
 void CameraController::ControlWithTouch(float sensivity, float zoomSensivity) {
-  Input* in = Input::Current();
-  if (!in) return;
+  const Input* in = &GetEngine().input;
   // Copy: Rotate cannot change the touches, but the list is the input's.
   std::vector<Touch> touches = in->Touches();
   for (const Touch& t : touches) Rotate(Vec3(t.deltaPosition.x * sensivity, t.deltaPosition.y * sensivity, 0));
   if (touches.size() >= 2) {
-    float frame = Time::Get().frameDeltaTime;
+    float frame = GetEngine().clock.frameDeltaTime;
     Zoom(frame * (touches[0].deltaPosition.x - touches[1].deltaPosition.x) * zoomSensivity);
   }
 }
@@ -83,7 +80,7 @@ void CameraController::TakePosition(const Vec3& targetpos) {
   Vec3 goal = targetpos + offSet - Node().Forward() * CamZoom;
   if (!math::IsFinite(goal)) return;
   if (smoothPosition) {
-    Node().SetPosition(glm::mix(Node().Position(), goal, StepFraction(desmoothFactor)));
+    Node().SetPosition(glm::mix(Node().Position(), goal, StepFraction(GetEngine().clock.fixedDeltaTime, desmoothFactor)));
   } else {
     Node().SetPosition(goal);
   }
@@ -97,7 +94,7 @@ void CameraController::Rotate(const Vec3& I) {
   Quat goal = math::FromEuler(e);
   if (!math::IsFinite(goal)) return;
   if (smoothRotation) {
-    Node().SetRotation(math::Nlerp(Node().Rotation(), goal, StepFraction(desmoothFactor)));
+    Node().SetRotation(math::Nlerp(Node().Rotation(), goal, StepFraction(GetEngine().clock.fixedDeltaTime, desmoothFactor)));
   } else {
     Node().SetRotation(goal);
   }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/engine/Clock.h"
+#include "core/engine/Engine.h"
 #include "core/platform/Log.h"
 
 void TrainCamera::OnCreate() { trs = &Node(); }
@@ -24,7 +24,7 @@ void TrainCamera::OnLateFrame() {
   Vec3 dir = Aim() - trs->Position();
   if (glm::dot(dir, dir) < 1e-12f) return;  // standing on the aim point: no direction to look along
   Quat goal = math::LookRotation(dir, math::kUp);
-  float t = std::clamp(Time::Delta() * speed, 0.0f, 1.0f);
+  float t = std::clamp(GetEngine().clock.deltaTime * speed, 0.0f, 1.0f);
   if (!math::IsFinite(t)) return;
   trs->SetRotation(glm::normalize(glm::slerp(trs->Rotation(), goal, t)));
 }

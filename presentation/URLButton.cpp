@@ -2,8 +2,8 @@
 
 #include <cctype>
 
+#include "core/engine/Engine.h"
 #include "core/platform/Log.h"
-#include "core/platform/Platform.h"
 
 bool URLButton::IsWebLink(const std::string& link) {
   auto startsWith = [&](const char* prefix) {
@@ -32,5 +32,5 @@ void URLButton::Click() {
     Log::Warning("Link refused, not a web link: \"" + url + "\"");
     return;
   }
-  if (Platform* p = Platform::Current()) p->OpenURL(url);
+  GetEngine().platform.OpenURL(url);
 }

@@ -14,7 +14,7 @@
 #include "arena/Destroyer.h"
 #include "arena/MoveToIcon.h"
 #include "arena/PlusOne.h"
-#include "core/input/Input.h"
+#include "core/engine/Engine.h"
 #include "core/physics/BoxCollider.h"
 #include "core/physics/RigidBody.h"
 #include "core/render/Camera.h"
@@ -127,9 +127,9 @@ constexpr float kReference = 1080;
 
 float ShortSideScale(Vec2 screen) { return std::min(screen.x, screen.y) / kReference; }
 
-Vec2 ScreenNow() {
-  const Input* in = Input::Current();
-  Vec2 screen = in ? in->ScreenSize() : Vec2(1280, 720);
+Vec2 ScreenNow(const Scene& s) {
+  const Engine* e = s.GetEngine();
+  Vec2 screen = e ? e->input.ScreenSize() : Vec2(1280, 720);
   if (!math::IsFinite(screen)) screen = Vec2(1280, 720);
   return glm::max(screen, Vec2(64));
 }
@@ -207,7 +207,7 @@ class ArenaLayout final : public Component {
   Ref<Camera> camera;
 
   void Apply() {
-    const Vec2 screen = ScreenNow();
+    const Vec2 screen = ScreenNow(GetScene());
     const float u = ShortSideScale(screen);
     if (Camera* cam = camera.Get()) cam->fieldOfView = screen.y > screen.x ? 62 : 48;
     UIDrawer* d = drawer.Get();
@@ -408,7 +408,7 @@ void BuildButtons(Scene& s, Level& l) {
 // The end panel, switched off: a shade over the whole screen (in pixels)
 // with the card of the final kills and rank in the middle.
 void BuildEndPanel(Scene& s, Level& l) {
-  SceneNode& endPanel = MakeUiNode(s, "EndPanel", nullptr, {0, 0}, ScreenNow());
+  SceneNode& endPanel = MakeUiNode(s, "EndPanel", nullptr, {0, 0}, ScreenNow(s));
   l.endPanel = &endPanel;
   ScreenAnchor& shadeAnchor = endPanel.AddComponent<ScreenAnchor>();
   shadeAnchor.scaleNode = false;

@@ -2,30 +2,29 @@
 
 #include <algorithm>
 
-#include "core/input/Input.h"
+#include "core/engine/Engine.h"
 #include "core/scene/SceneNode.h"
 #include "core/ui/UIRect.h"
 
 namespace {
 // A zero or missing size (a window being made or minimised) keeps the
 // layout of a small screen instead of dividing by zero.
-Vec2 CurrentScreen() {
-  const Input* in = Input::Current();
-  Vec2 s = in ? in->ScreenSize() : Vec2(1280, 720);
+Vec2 CurrentScreen(const Input& in) {
+  Vec2 s = in.ScreenSize();
   if (!math::IsFinite(s)) s = Vec2(1280, 720);
   return glm::max(s, Vec2(64));
 }
 }  // namespace
 
 float ScreenAnchor::Scale() const {
-  const Vec2 screen = CurrentScreen();
+  const Vec2 screen = CurrentScreen(GetEngine().input);
   const float sx = screen.x / std::max(1.0f, referenceSize.x);
   const float sy = screen.y / std::max(1.0f, referenceSize.y);
   return std::max(1e-3f, std::min(sx, sy));
 }
 
 void ScreenAnchor::Apply() {
-  const Vec2 screen = CurrentScreen();
+  const Vec2 screen = CurrentScreen(GetEngine().input);
   const float s = Scale();
   SceneNode& n = Node();
   if (scaleNode) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "armbuild/MeshCreator.h"
-#include "core/input/Input.h"
+#include "core/engine/Engine.h"
 #include "core/render/Camera.h"
 #include "core/render/Primitives.h"
 #include "core/scene/Scene.h"
@@ -56,8 +56,8 @@ constexpr float kCameraDistance = 11;
 constexpr float kFieldOfView = 60;
 
 void Build(Scene& s) {
-  const Input* in = Input::Current();
-  const Vec2 screen = in ? in->ScreenSize() : Vec2(1280, 720);
+  const Engine* e = s.GetEngine();
+  const Vec2 screen = e ? e->input.ScreenSize() : Vec2(1280, 720);
 
   Camera& cam = MakeMainCamera(s, {0, 0, -kCameraDistance});
   cam.fieldOfView = kFieldOfView;

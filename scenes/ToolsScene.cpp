@@ -17,7 +17,7 @@
 
 #include "arena/Brick.h"
 #include "armbuild/MeshCreator.h"
-#include "core/engine/Clock.h"
+#include "core/engine/Engine.h"
 #include "core/input/Input.h"
 #include "core/physics/BoxCollider.h"
 #include "core/physics/RigidBody.h"
@@ -76,10 +76,10 @@ class TouchWithMouse final : public Component {
   INKFIST_COMPONENT(TouchWithMouse)
  public:
   void OnStart() override {
-    if (Input* in = Input::Current()) in->mouseDrivesTouch = true;
+    GetEngine().input.mouseDrivesTouch = true;
   }
   void OnDestroy() override {
-    if (Input* in = Input::Current()) in->mouseDrivesTouch = false;
+    GetEngine().input.mouseDrivesTouch = false;
   }
 };
 
@@ -117,9 +117,9 @@ class LineGate final : public Component {
   float low = 0, high = 0;  // screen rows where drawing may begin
 
   void OnFrame() override {
-    const Input* in = Input::Current();
+    const Input* in = &GetEngine().input;
     DrawingPhysics* t = tool.Get();
-    if (!in || !t) return;
+    if (!t) return;
     if (in->TouchCount() == 0) {
       t->SetEnabled(true);
       return;
@@ -204,7 +204,7 @@ class BrickBench final : public Component {
   void NewArm() {
     MeshCreator* m = creator.Get();
     if (!m || !arm) return;
-    Random& rng = Random::Global();
+    Random& rng = GetEngine().platform.random;
     const int n = rng.Range(7, 13);
     const float bend = rng.Range(-1.2f, 1.2f), wave = rng.Range(0.4f, 0.9f);
     std::vector<Vec2> sketch;
@@ -239,7 +239,7 @@ class BrickBench final : public Component {
 
  private:
   Routine Walk() {
-    for (float t = 0; t < 2; t += Time::FixedDelta()) {
+    for (float t = 0; t < 2; t += GetEngine().clock.fixedDeltaTime) {
       co_await Wait::PhysicsStep();
       SceneNode* w = walker.Get();
       auto* rb = w ? w->GetComponent<RigidBody>() : nullptr;
@@ -264,10 +264,10 @@ class CutBench final : public Component {
   float apart = 0.9f;
 
   void OnFrame() override {
-    const Input* in = Input::Current();
-    Camera* cam = Camera::Main();
+    const Input* in = &GetEngine().input;
+    Camera* cam = Camera::Main(GetScene());
     SceneNode* p = plane.Get();
-    if (!in || !cam || !p || in->TouchCount() == 0) return;
+    if (!cam || !p || in->TouchCount() == 0) return;
     const Touch& t = in->GetTouch(0);
     if (t.position.y <= low || t.position.y >= high) return;
     Vec3 w = cam->ScreenToWorldPoint(Vec3(t.position, kCameraDistance));
@@ -584,8 +584,8 @@ void BuildTabs(ToolsKit& k, DrawingPhysics& lines) {
 }
 
 void Build(Scene& s) {
-  const Input* in = Input::Current();
-  const Vec2 screen = in ? in->ScreenSize() : Vec2(720, 1280);
+  const Engine* e = s.GetEngine();
+  const Vec2 screen = e ? e->input.ScreenSize() : Vec2(720, 1280);
   const float W = screen.x, H = screen.y;
   const float unit = std::min(W, H * 0.6f);  // sizes scale with the narrower side
 

@@ -12,20 +12,22 @@
 #include "core/math/Math.h"
 #include "core/nrbf/FloatJagged3.h"
 
+class Platform;
+
 class DataManager {
  public:
   DataManager() = delete;
 
-  // Writes `obj` to <data folder>/Resources/<name>.bytes, creating or
+  // Writes `obj` to <platform's data folder>/Resources/<name>.bytes, creating or
   // replacing the file through a temporary file and a rename (a crash leaves
   // the old library or the new one, never a damaged one), then logs
   // "Stream end". A name that is not a plain file name (a path separator,
   // "..") is refused with a warning and nothing is written; a failed write
   // logs a warning and keeps the old file. Returns whether it was written.
-  static bool Save(const FloatJagged3& obj, const std::string& name);
+  static bool Save(const Platform& platform, const FloatJagged3& obj, const std::string& name);
 
-  // The float[][][] stored in the packaged resource `name` (read with the
-  // platform's resource loader). None, without a log line, when there is no
+  // The float[][][] stored in the packaged resource `name` (read with
+  // `platform`'s resource loader). None, without a log line, when there is no
   // such resource. None with one warning saying what is wrong and at which
   // byte when the bytes are not a float[][][] stream (damaged, cut short,
   // another root object). On success logs "Stream end".
@@ -34,7 +36,7 @@ class DataManager {
   // may have fewer or more than two floats, and floats need not be finite.
   // Callers building sketches take floats 0 and 1 of each point and must
   // drop what the game's geometry cannot use.
-  static std::optional<FloatJagged3> load(const std::string& name);
+  static std::optional<FloatJagged3> load(const Platform& platform, const std::string& name);
 
   // Fits library sketch number `index` (its place in the stored file), in
   // place, to what a stroke drawn on a panel can be, so that no library

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/input/Input.h"
+#include "core/engine/Engine.h"
 #include "core/physics/BoxCollider.h"
 #include "core/physics/RigidBody.h"
 #include "core/platform/Log.h"
@@ -52,16 +52,15 @@ SceneNode& DrawingPhysics::Container() {
 }
 
 Vec3 DrawingPhysics::WorldUnderPointer() const {
-  const Input* in = Input::Current();
-  Vec2 p = in ? in->PointerPosition() : Vec2(0);
+  Vec2 p = GetEngine().input.PointerPosition();
   return cameras->ScreenToWorldPoint(Vec3(p.x, p.y, cameraFar));
 }
 
 void DrawingPhysics::OnFrame() {
-  const Input* in = Input::Current();
+  const Input& in = GetEngine().input;
   startDraw = endDraw = false;
-  if (in && in->TouchCount() > 0) {
-    const Touch& t = in->GetTouch(0);
+  if (in.TouchCount() > 0) {
+    const Touch& t = in.GetTouch(0);
     startDraw = t.phase == TouchPhase::Began;
     endDraw = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
   }

@@ -2,10 +2,8 @@
 
 #include <cmath>
 
-#include "core/input/Input.h"
+#include "core/engine/Engine.h"
 #include "core/platform/Log.h"
-#include "core/platform/Platform.h"
-#include "core/platform/Random.h"
 #include "core/scene/Scene.h"
 #include "core/ui/UIImage.h"
 #include "core/ui/UIRect.h"
@@ -14,8 +12,7 @@
 void PathDrawer::OnStart() { rectTransform = GetComponent<UIRect>(); }
 
 void PathDrawer::OnFrame() {
-  const Platform* platform = Platform::Current();
-  if (platform && platform->InEditor()) {
+  if (GetEngine().platform.InEditor()) {
     MouseInput();
   } else {
     TouchInput();
@@ -70,8 +67,7 @@ void PathDrawer::Accept(Vec2 p) {
 }
 
 void PathDrawer::MouseInput() {
-  const Input* in = Input::Current();
-  if (!in) return;
+  const Input* in = &GetEngine().input;
   Vec2 pointer = in->PointerPosition();
   if (!Inside(pointer) || !in->GetMouseButton(0)) return;
   if (in->GetMouseButtonDown(0)) {
@@ -82,8 +78,8 @@ void PathDrawer::MouseInput() {
 }
 
 void PathDrawer::TouchInput() {
-  const Input* in = Input::Current();
-  if (!in || in->TouchCount() == 0) return;
+  const Input* in = &GetEngine().input;
+  if (in->TouchCount() == 0) return;
   const Touch& touch = in->GetTouch(0);
   if (!Inside(touch.position)) return;
   if (touch.phase == TouchPhase::Began) {
@@ -106,7 +102,7 @@ std::vector<Vec3> PathDrawer::MakeRandomPath() {
   clearImages();
   positions.emplace_back(0, 0, 0);
 
-  Random& rng = Random::Global();
+  Random& rng = GetEngine().platform.random;
   const int n = rng.Range(10, 15);
   const float r = rng.Range(0.4f, 0.6f);
   const float d = rng.Range(-1.0f, 0.0f);

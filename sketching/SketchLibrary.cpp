@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "core/engine/Engine.h"
 #include "core/platform/Log.h"
-#include "core/platform/Random.h"
 #include "sketching/DataManager.h"
 
 namespace {
@@ -15,7 +15,7 @@ const char* const kLibraryName = "lastDrawn";
 void SketchLibrary::Load() {
   if (sketches_ || loading_ || saving_) return;
   loading_ = true;
-  std::optional<FloatJagged3> stored = DataManager::load(kLibraryName);
+  std::optional<FloatJagged3> stored = DataManager::load(GetEngine().platform, kLibraryName);
   sketches_.emplace();
   if (!stored) {
     Log::Info("can t load");
@@ -71,12 +71,12 @@ void SketchLibrary::Save(const Sketch& sketch) {
     }
   }
   // Only a written file is reported as saved.
-  if (DataManager::Save(stored, kLibraryName)) Log::Info("Saved " + std::to_string(sketches_->size()) + " shapes");
+  if (DataManager::Save(GetEngine().platform, stored, kLibraryName)) Log::Info("Saved " + std::to_string(sketches_->size()) + " shapes");
   saving_ = false;
 }
 
 std::optional<SketchLibrary::Sketch> SketchLibrary::RandomSketch() const {
   if (!sketches_ || sketches_->empty()) return std::nullopt;
-  int i = Random::Global().Range(0, int(sketches_->size()));
+  int i = GetEngine().platform.random.Range(0, int(sketches_->size()));
   return (*sketches_)[size_t(i)];
 }

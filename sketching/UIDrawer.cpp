@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/input/Input.h"
+#include "core/engine/Engine.h"
 #include "core/platform/Log.h"
 #include "core/scene/Scene.h"
 #include "core/ui/UIImage.h"
@@ -36,7 +36,7 @@ void UIDrawer::OnStart() {
   uiDrawer = this;
   sqrDDT = drawDistanceTreshold * drawDistanceTreshold;
   rectTransform = GetComponent<UIRect>();
-  if (auto* in = Input::Current()) in->touchDrivesPointer = true;
+  GetEngine().input.touchDrivesPointer = true;
   points_.clear();
   UIImage* templateImage = linePrefab ? linePrefab->GetComponentInChildren<UIImage>(true) : nullptr;
   if (templateImage) {
@@ -70,8 +70,7 @@ bool UIDrawer::StrokeRunning() {
 }
 
 Vec2 UIDrawer::PointerPos() const {
-  const Input* in = Input::Current();
-  return in ? in->PointerPosition() : Vec2(0);
+  return GetEngine().input.PointerPosition();
 }
 
 bool UIDrawer::PointerInside() const {
@@ -86,8 +85,7 @@ bool UIDrawer::PointerInside() const {
 }
 
 bool UIDrawer::HeldInside() const {
-  const Input* in = Input::Current();
-  return in && in->GetMouseButton(0) && PointerInside();
+  return GetEngine().input.GetMouseButton(0) && PointerInside();
 }
 
 std::optional<Vec2> UIDrawer::SketchPoint(Vec2 screen) const {

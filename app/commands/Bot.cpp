@@ -245,7 +245,7 @@ void Bot::BeginLevel(UiManager& ui) {
   LiftFinger();
   match_ = Ref<UiManager>(&ui);
   player_ = ui.player;
-  levelCounterAtStart_ = UiManager::Level();
+  levelCounterAtStart_ = UiManager::Level(engine_.platform);
   report_ = LevelReport();
   report_.level = static_cast<long long>(levelCounterAtStart_) + 1;
   // The scene was built at the end of the frame before this one.
@@ -311,7 +311,7 @@ void Bot::SeeEndPanel(UiManager& ui, double now) {
   // A win moves the level counter on. At its largest value the counter
   // stays put, so there the player's fighter still standing is the win
   // (a fall has taken it out of the scene by now).
-  const int counter = UiManager::Level();
+  const int counter = UiManager::Level(engine_.platform);
   const bool won = counter != levelCounterAtStart_ ||
                    (counter == std::numeric_limits<int>::max() && Live(player_) != nullptr);
   report_.outcome = won ? Outcome::Win : Outcome::Lose;

@@ -1,5 +1,6 @@
 #pragma once
-// Game time as the frame loop sees it.
+// Game time as the frame loop sees it. Each engine has its own
+// (Engine::clock); components read it through their engine.
 
 #include <cstdint>
 
@@ -13,12 +14,3 @@ struct Clock {
   int maxStepsPerFrame = 8;   // physics steps beyond this are dropped
   bool inPhysicsStep = false;
 };
-
-// The running engine's clock, for the game's code.
-namespace Time {
-const Clock& Get();
-inline double Now() { return Get().time; }
-inline float Delta() { return Get().deltaTime; }
-inline float FixedDelta() { return Get().fixedDeltaTime; }
-inline uint64_t Frame() { return Get().frameCount; }
-}  // namespace Time

@@ -4,7 +4,6 @@
 #include <cmath>
 
 namespace {
-Engine* gCurrent = nullptr;
 std::vector<std::pair<std::string, Engine::Installer>>& Installers() {
   static std::vector<std::pair<std::string, Engine::Installer>> list;
   return list;
@@ -19,26 +18,17 @@ void Engine::InstallSystems() {
   for (auto& [name, install] : Installers()) install(*this);
 }
 
-const Clock& Time::Get() {
-  static const Clock none;
-  return gCurrent ? gCurrent->clock : none;
-}
-
 Engine::Engine(EngineConfig c)
-    : platform(c.platform), scene(this), headless_(c.headless), previous_(gCurrent) {
+    : platform(c.platform), scene(this), headless_(c.headless) {
   clock.fixedDeltaTime = c.fixedStep > 0 ? c.fixedStep : 0.02f;
   clock.maxStepsPerFrame = std::max(1, c.maxStepsPerFrame);
-  gCurrent = this;
 }
 
 Engine::~Engine() {
   scene.Clear();
   physics_.reset();
   kept_.clear();
-  if (gCurrent == this) gCurrent = previous_;
 }
-
-Engine* Engine::Current() { return gCurrent; }
 
 void Engine::AddDispatcher(InputDispatcher* d) { dispatchers_.push_back(d); }
 void Engine::RemoveDispatcher(InputDispatcher* d) {

@@ -1,6 +1,10 @@
 #pragma once
 // The engine: owns the platform services, the routine scheduler, the input,
 // the scene and the installed systems, and runs one frame at a time.
+//
+// There is no process-wide "running engine": a component reaches these
+// through its own engine (Component::GetEngine(), or its scene's), so any
+// number of engines can live, step and end side by side in any order.
 
 #include <functional>
 #include <memory>
@@ -25,9 +29,6 @@ class Engine {
   explicit Engine(EngineConfig config = {});
   ~Engine();
   Engine(const Engine&) = delete;
-
-  // The running engine; nullptr when none exists.
-  static Engine* Current();
 
   // Runs one frame of `dt` seconds (see the order in Engine.cpp).
   void RunFrame(float dt);
@@ -71,7 +72,6 @@ class Engine {
   std::vector<InputDispatcher*> dispatchers_;
   std::vector<std::shared_ptr<void>> kept_;
   bool headless_;
-  Engine* previous_;
 };
 
 struct SystemRegistration {

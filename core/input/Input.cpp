@@ -2,16 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-Input* gCurrent = nullptr;
-}
-
-Input::Input() : previous_(gCurrent) { gCurrent = this; }
-Input::~Input() {
-  if (gCurrent == this) gCurrent = previous_;
-}
-Input* Input::Current() { return gCurrent; }
-
 float Input::GetAxis(const std::string& name) const {
   if (name == "Mouse X") return (pointer_.x - lastPointer_.x) * 0.1f;
   if (name == "Mouse Y") return (pointer_.y - lastPointer_.y) * 0.1f;

@@ -22,12 +22,8 @@ struct Touch {
 
 class Input {
  public:
-  Input();
-  ~Input();
+  Input() = default;
   Input(const Input&) = delete;
-
-  // The input of the running engine; nullptr when none.
-  static Input* Current();
 
   // --- Queries for this frame ----------------------------------------------
   Vec2 PointerPosition() const { return pointer_; }
@@ -79,5 +75,4 @@ class Input {
   float scroll_ = 0;
   std::vector<Touch> touches_;
   Vec2 screen_{1280, 720};
-  Input* previous_;
 };

@@ -574,10 +574,7 @@ struct PhysicsWorld::Impl {
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
-PhysicsWorld* PhysicsWorld::Current() {
-  Engine* e = Engine::Current();
-  return e ? dynamic_cast<PhysicsWorld*>(e->Physics()) : nullptr;
-}
+PhysicsWorld* PhysicsWorld::Of(const Engine& engine) { return dynamic_cast<PhysicsWorld*>(engine.Physics()); }
 
 PhysicsWorld* PhysicsWorld::Of(const Component& c) {
   Engine* e = c.Node().GetScene().GetEngine();

@@ -28,6 +28,7 @@
 
 class Collider;
 class Component;
+class Engine;
 class RigidBody;
 
 class PhysicsWorld final : public PhysicsSystem {
@@ -35,8 +36,8 @@ class PhysicsWorld final : public PhysicsSystem {
   PhysicsWorld();
   ~PhysicsWorld() override;
 
-  // The world of the running engine; nullptr when none is installed.
-  static PhysicsWorld* Current();
+  // The world installed in `engine`; nullptr when it has none.
+  static PhysicsWorld* Of(const Engine& engine);
   // The world of the engine that owns the component's scene.
   static PhysicsWorld* Of(const Component& c);
 

@@ -9,8 +9,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-Platform* gCurrent = nullptr;
-
 std::string DefaultDataDir() {
 #ifdef __EMSCRIPTEN__
   return "/data";
@@ -43,17 +41,11 @@ Platform::Platform(PlatformConfig c)
     : random(c.seed),
       dataDir_(c.dataDir.empty() ? DefaultDataDir() : c.dataDir),
       assetsDir_(c.assetsDir.empty() ? DefaultAssetsDir() : c.assetsDir),
-      editor_(c.editor),
-      previous_(gCurrent) {
+      editor_(c.editor) {
   if (!c.volatilePreferences) prefs = Preferences(dataDir_ + "/prefs.txt");
-  gCurrent = this;
 }
 
-Platform::~Platform() {
-  if (gCurrent == this) gCurrent = previous_;
-}
-
-Platform* Platform::Current() { return gCurrent; }
+Platform::~Platform() = default;
 
 const char* Platform::Version() { return INKFIST_VERSION; }
 

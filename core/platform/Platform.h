@@ -30,9 +30,6 @@ class Platform {
   ~Platform();
   Platform(const Platform&) = delete;
 
-  // The platform of the running game; nullptr when none is set up.
-  static Platform* Current();
-
   const std::string& DataDir() const { return dataDir_; }
   const std::string& AssetsDir() const { return assetsDir_; }
   bool InEditor() const { return editor_; }
@@ -59,5 +56,4 @@ class Platform {
   std::string dataDir_;
   std::string assetsDir_;
   bool editor_;
-  Platform* previous_;
 };

@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "core/platform/Platform.h"
 
 namespace {
 uint64_t SplitMix(uint64_t& x) {
@@ -51,10 +50,4 @@ uint64_t Random::ClockSeed() {
   uint64_t b = SplitMix(x);
   // The call count keeps two seeds taken within one clock tick apart.
   return a ^ Rotl(b, 17) ^ (calls++ * 0x9E3779B97F4A7C15ull);
-}
-
-Random& Random::Global() {
-  if (auto* p = Platform::Current()) return p->random;
-  static Random fallback;
-  return fallback;
 }

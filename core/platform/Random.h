@@ -21,9 +21,6 @@ class Random {
   // not repeat; seeds taken within one clock tick still differ.
   static uint64_t ClockSeed();
 
-  // The random source of the running engine (a default one when none runs).
-  static Random& Global();
-
  private:
   uint64_t s_[4];
 };

@@ -2,17 +2,15 @@
 
 #include "core/engine/Engine.h"
 
-Camera* Camera::Main() {
-  auto* e = Engine::Current();
-  if (!e) return nullptr;
-  for (SceneNode* n : e->scene.FindAllWithTag("MainCamera"))
+Camera* Camera::Main(const Scene& scene) {
+  for (SceneNode* n : scene.FindAllWithTag("MainCamera"))
     if (auto* c = n->GetComponent<Camera>(); c && c->Enabled()) return c;
   return nullptr;
 }
 
 Vec2 Camera::ScreenSize() const {
-  auto* in = Input::Current();
-  Vec2 s = in ? in->ScreenSize() : Vec2(1280, 720);
+  const Engine* e = GetScene().GetEngine();
+  Vec2 s = e ? e->input.ScreenSize() : Vec2(1280, 720);
   return {std::max(1.0f, s.x), std::max(1.0f, s.y)};
 }
 

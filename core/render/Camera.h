@@ -23,8 +23,9 @@ class Camera final : public Component {
   // Darkening toward the screen corners, 0 (none) to 1.
   float vignette = 0;
 
-  // The first enabled camera on an active node tagged "MainCamera".
-  static Camera* Main();
+  // The main camera of `scene`: the first enabled camera on an active node
+  // tagged "MainCamera"; nullptr when it has none.
+  static Camera* Main(const Scene& scene);
 
   // Screen point (x, y in pixels; z = distance along the camera's forward
   // axis) to world, and back (z of the result is that distance).

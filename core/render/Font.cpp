@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -10,7 +11,6 @@
 
 #include "core/platform/Files.h"
 #include "core/platform/Log.h"
-#include "core/platform/Platform.h"
 #include "core/render/BuiltinFont.h"
 #include "core/render/DistanceField.h"
 
@@ -335,13 +335,14 @@ std::shared_ptr<Font> Font::Builtin() {
   return font;
 }
 
-std::shared_ptr<Font> Font::Default() {
-  static std::shared_ptr<Font> cached;
+std::shared_ptr<Font> Font::Default(const std::string& assetsDir) {
+  static std::map<std::string, std::shared_ptr<Font>> baked;
+  std::shared_ptr<Font>& cached = baked[assetsDir];
   if (cached) return cached;
   // Resources are plain names inside the assets folder; the font sits in
   // its "fonts" subfolder, so read it relative to the assets folder.
   std::vector<std::string> paths;
-  if (Platform* p = Platform::Current()) paths.push_back(p->AssetsDir() + "/fonts/DejaVuSans-Bold.ttf");
+  if (!assetsDir.empty()) paths.push_back(assetsDir + "/fonts/DejaVuSans-Bold.ttf");
   paths.push_back(std::string(INKFIST_SOURCE_DIR) + "/assets/fonts/DejaVuSans-Bold.ttf");
   paths.push_back("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
   for (const std::string& path : paths)

@@ -43,10 +43,11 @@ class Font {
   static std::shared_ptr<Font> FromFile(const std::string& path);
   // The lettering compiled into the game.
   static std::shared_ptr<Font> Builtin();
-  // The game's font: "fonts/DejaVuSans-Bold.ttf" from the packaged
-  // resources, else the system's copy; the first of them that exists is
-  // used, through FromFile. Baked once and kept; never null.
-  static std::shared_ptr<Font> Default();
+  // The game's font: "fonts/DejaVuSans-Bold.ttf" in the packaged resources
+  // under `assetsDir` (Platform::AssetsDir()), else the source tree's or the
+  // system's copy; the first of them that exists is used, through FromFile.
+  // Baked once per assets folder and kept; never null.
+  static std::shared_ptr<Font> Default(const std::string& assetsDir);
 
   bool IsBuiltin() const { return builtin_; }
 

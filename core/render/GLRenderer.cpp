@@ -262,7 +262,7 @@ bool GLRenderer::Init(std::string& error) {
   MeshLayout();
   glBindVertexArray(0);
 
-  font_ = Font::Default();
+  font_ = Font::Default(engine_.platform.AssetsDir());
   glGenTextures(1, &atlas_);
   glBindTexture(GL_TEXTURE_2D, atlas_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -449,7 +449,7 @@ void GLRenderer::Render() {
   glDepthMask(GL_TRUE);
   Mat4 ortho = glm::ortho(0.0f, screen.x, 0.0f, screen.y, -1.0f, 1.0f);
 
-  Camera* cam = Camera::Main();
+  Camera* cam = Camera::Main(engine_.scene);
   Rgba bg = cam ? cam->background : Rgba(0.55f, 0.78f, 0.95f, 1);
   glClearColor(bg.r, bg.g, bg.b, 1);
   glClearDepthf(1);

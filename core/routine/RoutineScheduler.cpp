@@ -7,8 +7,6 @@
 #include "core/scene/Component.h"
 
 namespace {
-RoutineScheduler* gCurrent = nullptr;
-
 // An error escaping a routine ends it; it is thrown on in the routine
 // awaiting it, up to the outermost, which reports it.
 void Report(const std::exception_ptr& err) {
@@ -24,13 +22,14 @@ void Report(const std::exception_ptr& err) {
 
 // --- Awaiters ----------------------------------------------------------------
 
-void Wait::Awaiter::await_suspend(corons::coroutine_handle<>) const noexcept {
-  if (auto* s = RoutineScheduler::Current()) s->SetWait(kind, seconds);
+void Wait::Awaiter::await_suspend(corons::coroutine_handle<Routine::promise_type> h) const noexcept {
+  if (auto* s = h.promise().scheduler) s->SetWait(kind, seconds);
 }
 
 bool Routine::await_suspend(corons::coroutine_handle<promise_type> parent) noexcept {
-  auto* s = RoutineScheduler::Current();
+  auto* s = parent.promise().scheduler;
   h_.promise().continuation = parent;
+  h_.promise().scheduler = s;
   if (s) s->SetLeaf(h_);
   h_.resume();
   if (!h_.done()) return true;  // it waits; the scheduler resumes it, then us
@@ -39,36 +38,34 @@ bool Routine::await_suspend(corons::coroutine_handle<promise_type> parent) noexc
 }
 
 bool RoutineHandle::Running() const {
-  auto* s = RoutineScheduler::Current();
+  auto* s = Scheduler();
   return s && s->Running(*this);
 }
 
 void RoutineHandle::Stop() {
-  if (auto* s = RoutineScheduler::Current()) s->Stop(*this);
-  id_ = 0;
+  if (auto* s = Scheduler()) s->Stop(*this);
+  *this = {};
 }
 
 // --- Scheduler ---------------------------------------------------------------
 
-RoutineScheduler::RoutineScheduler() : previous_(gCurrent) { gCurrent = this; }
+RoutineScheduler::RoutineScheduler() = default;
 
 RoutineScheduler::~RoutineScheduler() {
   for (Entry* e : order_) {
     if (e->top) e->top.destroy();
     delete e;
   }
-  if (gCurrent == this) gCurrent = previous_;
 }
-
-RoutineScheduler* RoutineScheduler::Current() { return gCurrent; }
 
 RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
   if (!routine.Valid()) return {};
   auto* e = new Entry{nextId_++, &owner, Ref<Component>(&owner), routine.Release(), {}};
+  e->top.promise().scheduler = this;
   e->leaf = e->top;
   order_.push_back(e);
   entries_[e->id] = e;
-  RoutineHandle h(e->id);
+  RoutineHandle h(this, life_, e->id);
   Run(*e);
   return h;  // stays set even when the routine ended at once
 }
@@ -118,7 +115,8 @@ void RoutineScheduler::SetLeaf(Routine::Handle h) {
   if (running_) running_->leaf = h;
 }
 
-void RoutineScheduler::Stop(RoutineHandle h) {
+void RoutineScheduler::Stop(const RoutineHandle& h) {
+  if (h.scheduler_ != this) return;
   auto it = entries_.find(h.id_);
   if (it == entries_.end()) return;
   Free(*it->second);
@@ -129,7 +127,9 @@ void RoutineScheduler::StopAllOf(const Component* owner) {
     if (!e->dead && e->owner == owner) Free(*e);
 }
 
-bool RoutineScheduler::Running(RoutineHandle h) const { return entries_.count(h.id_) != 0; }
+bool RoutineScheduler::Running(const RoutineHandle& h) const {
+  return h.scheduler_ == this && entries_.count(h.id_) != 0;
+}
 
 void RoutineScheduler::ResumeKind(Wait::Kind kind, uint64_t frame, double now) {
   ++iterating_;

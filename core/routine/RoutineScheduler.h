@@ -3,6 +3,7 @@
 // engine calls the Resume* functions at their places in the frame.
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -17,15 +18,13 @@ class RoutineScheduler {
   ~RoutineScheduler();
   RoutineScheduler(const RoutineScheduler&) = delete;
 
-  // The scheduler made last and still alive (the running engine's); when
-  // it goes, the one before it is current again.
-  static RoutineScheduler* Current();
-
-  // Starts a routine owned by `owner` and runs it to its first wait.
+  // Starts a routine owned by `owner` and runs it to its first wait. It
+  // waits and resumes on this scheduler only, whatever other schedulers
+  // exist; the owner's engine is the one that should start it.
   RoutineHandle Start(Component& owner, Routine routine);
-  void Stop(RoutineHandle h);
+  void Stop(const RoutineHandle& h);
   void StopAllOf(const Component* owner);
-  bool Running(RoutineHandle h) const;
+  bool Running(const RoutineHandle& h) const;
 
   // `frame` is the number of the frame being run, `now` its game time;
   // waits begun from here on count from this frame.
@@ -65,5 +64,6 @@ class RoutineScheduler {
   uint64_t frame_ = 0;
   double now_ = 0;
   int iterating_ = 0;
-  RoutineScheduler* previous_;
+  // Handles watch it, so a handle outliving its engine reads as not running.
+  std::shared_ptr<const char> life_ = std::make_shared<const char>(0);
 };

@@ -4,7 +4,8 @@
 #include "core/scene/Scene.h"
 
 Component::~Component() {
-  if (auto* s = RoutineScheduler::Current()) s->StopAllOf(this);
+  if (node_)
+    if (auto* s = node_->scene_->Routines()) s->StopAllOf(this);
   if (node_ && !node_->isTemplate_) node_->scene_->Untrack(*this);
 }
 
@@ -28,13 +29,15 @@ void Component::SetEnabled(bool on) {
 }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
-  auto* s = RoutineScheduler::Current();
-  if (!s || !node_ || !node_->ActiveInHierarchy()) return {};  // an inactive node runs no routines
+  if (!node_ || !node_->ActiveInHierarchy()) return {};  // an inactive node runs no routines
+  auto* s = node_->scene_->Routines();
+  if (!s) return {};
   return s->Start(*this, std::move(routine));
 }
 
 void Component::StopRoutine(RoutineHandle& handle) { handle.Stop(); }
 
 void Component::StopAllRoutines() {
-  if (auto* s = RoutineScheduler::Current()) s->StopAllOf(this);
+  if (!node_) return;
+  if (auto* s = node_->scene_->Routines()) s->StopAllOf(this);
 }

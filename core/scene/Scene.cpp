@@ -19,6 +19,8 @@ std::map<int, Registered>& Registry() {
 
 Scene::Scene(Engine* engine) : engine_(engine) {}
 
+RoutineScheduler* Scene::Routines() const { return engine_ ? &engine_->routines : nullptr; }
+
 Scene::~Scene() { Clear(); }
 
 void Scene::Clear() {
@@ -171,7 +173,7 @@ std::unique_ptr<SceneNode> Scene::Detach(SceneNode* node) {
 
 void Scene::EndComponent(Component& c) {
   c.destroying_ = true;
-  if (auto* s = RoutineScheduler::Current()) s->StopAllOf(&c);
+  if (auto* s = Routines()) s->StopAllOf(&c);
   if (c.wasActive_) {
     c.wasActive_ = false;
     c.OnDisable();

@@ -14,6 +14,7 @@
 #include "core/scene/SceneNode.h"
 
 class Engine;
+class RoutineScheduler;
 
 class Scene {
  public:
@@ -24,6 +25,9 @@ class Scene {
   Scene(const Scene&) = delete;
 
   Engine* GetEngine() const { return engine_; }
+  // The scheduler of this scene's engine, which runs its components'
+  // routines; nullptr for a scene with no engine.
+  RoutineScheduler* Routines() const;
 
   // --- Nodes --------------------------------------------------------------
   // A new empty node, active, at the origin, under `parent` (or a root).

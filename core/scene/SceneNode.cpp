@@ -72,7 +72,7 @@ void SceneNode::DeliverActivation(bool nowActive) {
           if (!c->started_) scene_->pendingStart_.push_back(Ref<Component>(c));
         }
       } else {
-        if (auto* s = RoutineScheduler::Current()) s->StopAllOf(c);
+        if (auto* s = scene_->Routines()) s->StopAllOf(c);
         if (c->wasActive_) {
           c->wasActive_ = false;
           c->OnDisable();

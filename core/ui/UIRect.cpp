@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/input/Input.h"
+#include "core/engine/Engine.h"
 
 ScreenRect UIRect::Screen() const {
   Vec3 s = Node().LossyScale();
@@ -15,8 +15,8 @@ ScreenRect UIRect::Screen() const {
 }
 
 Vec2 UICanvas::ReferenceScreen() const {
-  auto* in = Input::Current();
-  Vec2 screen = in ? in->ScreenSize() : Vec2(1280, 720);
+  const Engine* e = GetScene().GetEngine();
+  Vec2 screen = e ? e->input.ScreenSize() : Vec2(1280, 720);
   return screen / scale_;
 }
 
@@ -35,8 +35,8 @@ void UICanvas::Apply() {
     savedPosition_ = Node().LocalPosition();
     scaled_ = true;
   }
-  auto* in = Input::Current();
-  Vec2 screen = in ? in->ScreenSize() : Vec2(1280, 720);
+  const Engine* e = GetScene().GetEngine();
+  Vec2 screen = e ? e->input.ScreenSize() : Vec2(1280, 720);
   float sx = screen.x / std::max(1.0f, referenceSize.x);
   float sy = screen.y / std::max(1.0f, referenceSize.y);
   scale_ = std::max(1e-3f, std::min(sx, sy));

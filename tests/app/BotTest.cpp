@@ -306,7 +306,7 @@ TEST_F(BotPlayTest, AWinAtTheLargestLevelIsStillAWin) {
   EXPECT_EQ(report->outcome, Bot::Outcome::Win);
   EXPECT_EQ(report->level, 2147483648LL) << "as the level label shows it";
   EXPECT_EQ(Bot::Line(*report).rfind("level 2147483648: win ", 0), 0u) << Bot::Line(*report);
-  EXPECT_EQ(UiManager::Level(), std::numeric_limits<int>::max()) << "the counter stays at its largest value";
+  EXPECT_EQ(UiManager::Level(engine->platform), std::numeric_limits<int>::max()) << "the counter stays at its largest value";
   EXPECT_TRUE(log.Contains("largest value"));
 }
 

@@ -222,15 +222,16 @@ TEST_F(DestroyerTest, AFallWithoutAListenerOrWhoseFighterTheListenerRemovedEndsQ
 }
 
 TEST(RandomUpVectorTest, UnitLengthInTheVerticalPlane) {
+  Random rng(7);
   bool left = false, right = false, down = false, up = false;
   for (int i = 0; i < 2000; ++i) {
-    Vec3 v = Destroyer::RandomUpVector(i % 2 ? 5.0f : 1.0f);
+    Vec3 v = Destroyer::RandomUpVector(rng, i % 2 ? 5.0f : 1.0f);
     ASSERT_EQ(v.z, 0.0f);
     ASSERT_NEAR(glm::length(v), 1.0f, 1e-5f);
     left |= v.x < 0, right |= v.x > 0, down |= v.y < 0, up |= v.y > 0;
   }
   EXPECT_TRUE(left && right && down && up) << "every side of the plane is reached";
-  EXPECT_EQ(Destroyer::RandomUpVector(0), Vec3(0)) << "both draws zero: the zero vector";
+  EXPECT_EQ(Destroyer::RandomUpVector(rng, 0), Vec3(0)) << "both draws zero: the zero vector";
 }
 
 }  // namespace

@@ -17,9 +17,9 @@ class Runner final : public Component {
   int ticks = 0;
 
   Routine Seconds(float s) {
-    log.push_back("begin " + std::to_string(Time::Frame()));
+    log.push_back("begin " + std::to_string(GetEngine().clock.frameCount));
     co_await Wait::Seconds(s);
-    log.push_back("end " + std::to_string(Time::Frame()));
+    log.push_back("end " + std::to_string(GetEngine().clock.frameCount));
   }
   Routine Forever() {
     for (;;) {
@@ -72,7 +72,7 @@ TEST_F(RoutineTest, BadWaitsResumeAtTheNextFrame) {
   for (float s : {-1.0f, NAN, INFINITY, 0.0f}) {
     auto& r = MakeRunner();
     Frames(1);
-    uint64_t f = Time::Frame();
+    uint64_t f = engine->clock.frameCount;
     r.StartRoutine(r.Seconds(s));
     Frames(1);
     ASSERT_EQ(r.log.size(), 2u) << s;

@@ -31,11 +31,11 @@ class AiCharacterTest : public FighterTest {
     Package(lib, 0, 0);
   }
 
-  // A fresh engine that packages `sketches`, with the library loaded from it
+  // A fresh engine that packages `stored`, with the library loaded from it
   // (its sketches fitted to `pointLimit` points at least `minSpacing`
   // apart), the arm builder and one computer fighter, one frame in.
-  void Package(const FloatJagged3& sketches, int pointLimit, float minSpacing) {
-    ASSERT_TRUE(DataManager::Save(sketches, "lastDrawn"));
+  void Package(const FloatJagged3& stored, int pointLimit, float minSpacing) {
+    ASSERT_TRUE(DataManager::Save(engine->platform, stored, "lastDrawn"));
     std::string assets = dataDir + "/Resources";
     engine.reset();
     config.platform.assetsDir = assets;

@@ -43,7 +43,7 @@ class FighterTest : public EngineTest {
     World().SetGravity(Vec3(0));
   }
 
-  PhysicsWorld& World() { return *PhysicsWorld::Current(); }
+  PhysicsWorld& World() { return *PhysicsWorld::Of(*engine); }
 
   // A static slab whose top face is at `top`.
   SceneNode& Floor(float top = 0, Vec3 size = Vec3(200, 2, 200)) {

@@ -58,7 +58,7 @@ TEST_F(UIGeometryTest, QuadsSitOnTheRectInScreenPixels) {
 }
 
 TEST_F(UIGeometryTest, WorldCanvasReadsFromItsFrontSide) {
-  auto font = Font::Default();
+  auto font = Font::Default(engine->platform.AssetsDir());
   ASSERT_TRUE(font);
   SceneNode& label = scene().CreateNode("Label");
   label.SetPosition({0, 2, 0});

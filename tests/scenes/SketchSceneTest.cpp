@@ -76,7 +76,7 @@ TEST_F(SketchSceneTest, EachStrokeBecomesAnArmTheCameraSees) {
 
   // Every vertex lands on the screen, in front of the camera, above the
   // panel, and the arm spans a good part of the screen's width.
-  Camera* cam = Camera::Main();
+  Camera* cam = Camera::Main(scene());
   ASSERT_NE(cam, nullptr);
   ScreenRect panelRect = panel->GetComponent<UIRect>()->Screen();
   float minX = 1e9f, maxX = -1e9f;

@@ -101,7 +101,7 @@ TEST_F(ToolsSceneTest, EachToolWorksFromItsTab) {
 TEST_F(ToolsSceneTest, FighterNameTagsFaceTheCamera) {
   Click("BRICKS");
   Frames(2);
-  Camera* cam = Camera::Main();
+  Camera* cam = Camera::Main(scene());
   ASSERT_NE(cam, nullptr);
   const auto tags = scene().FindAll<BilboardCanvas>();
   ASSERT_EQ(tags.size(), 2u);

@@ -63,26 +63,26 @@ TEST_F(DataManagerTest, SaveThenLoadGivesTheLibraryBack) {
   for (int n : {0, 1, 5}) {
     SCOPED_TRACE(n);
     Log::Capture log;
-    ASSERT_TRUE(DataManager::Save(Library(n), "lastDrawn"));
+    ASSERT_TRUE(DataManager::Save(*platform, Library(n), "lastDrawn"));
     EXPECT_EQ(log.Count("Stream end"), 1);
     EXPECT_EQ(*Files::ReadAll(File("lastDrawn")), NrbfWriter::Write(Library(n)));
 
     log.Clear();
-    std::optional<FloatJagged3> back = DataManager::load("lastDrawn");
+    std::optional<FloatJagged3> back = DataManager::load(*platform, "lastDrawn");
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, Library(n));
     EXPECT_EQ(log.Count("Stream end"), 1);
     EXPECT_EQ(log.Warnings(), 0);
   }
   // Saving a smaller library replaces the file; no temporary file is left.
-  ASSERT_TRUE(DataManager::Save(Library(1), "lastDrawn"));
-  EXPECT_EQ(*DataManager::load("lastDrawn"), Library(1));
+  ASSERT_TRUE(DataManager::Save(*platform, Library(1), "lastDrawn"));
+  EXPECT_EQ(*DataManager::load(*platform, "lastDrawn"), Library(1));
   EXPECT_EQ(AllFiles(), std::vector<std::string>{"data/Resources/lastDrawn.bytes"});
 }
 
 TEST_F(DataManagerTest, LoadedLibraryPlusOneSavesAndReadsBack) {
-  ASSERT_TRUE(DataManager::Save(Library(3), "lastDrawn"));
-  std::optional<FloatJagged3> lib = DataManager::load("lastDrawn");
+  ASSERT_TRUE(DataManager::Save(*platform, Library(3), "lastDrawn"));
+  std::optional<FloatJagged3> lib = DataManager::load(*platform, "lastDrawn");
   ASSERT_TRUE(lib);
   // Rebuild it with one more sketch, as the panel does when saving.
   FloatJagged3 more;
@@ -92,8 +92,8 @@ TEST_F(DataManagerTest, LoadedLibraryPlusOneSavesAndReadsBack) {
   }
   more.AddOuter();
   more.AddInner(std::vector<float>{7, 8});
-  ASSERT_TRUE(DataManager::Save(more, "lastDrawn"));
-  std::optional<FloatJagged3> back = DataManager::load("lastDrawn");
+  ASSERT_TRUE(DataManager::Save(*platform, more, "lastDrawn"));
+  std::optional<FloatJagged3> back = DataManager::load(*platform, "lastDrawn");
   ASSERT_TRUE(back);
   EXPECT_EQ(back->Count(), 4u);
   EXPECT_EQ(*back, more);
@@ -103,7 +103,7 @@ TEST_F(DataManagerTest, NamesThatChooseTheFolderAreRefused) {
   for (const char* name : {"../lastDrawn", "a/b", "..", "", "x\\y", "..hidden"}) {
     SCOPED_TRACE(name);
     Log::Capture log;
-    EXPECT_FALSE(DataManager::Save(Library(1), name));
+    EXPECT_FALSE(DataManager::Save(*platform, Library(1), name));
     EXPECT_EQ(log.Warnings(), 1);
     EXPECT_EQ(log.Count("Stream end"), 0);
   }
@@ -114,7 +114,7 @@ TEST_F(DataManagerTest, FailedWriteSaysSoAndLeavesNoTemporaryFile) {
   // A folder where the file should go: the rename over it fails.
   fs::create_directories(File("lastDrawn"));
   Log::Capture log;
-  EXPECT_FALSE(DataManager::Save(Library(4), "lastDrawn"));
+  EXPECT_FALSE(DataManager::Save(*platform, Library(4), "lastDrawn"));
   EXPECT_EQ(log.Warnings(), 1);
   EXPECT_EQ(log.Count("Stream end"), 0);
   EXPECT_TRUE(AllFiles().empty());
@@ -123,7 +123,7 @@ TEST_F(DataManagerTest, FailedWriteSaysSoAndLeavesNoTemporaryFile) {
 TEST_F(DataManagerTest, MissingOrBadResourceGivesNone) {
   {
     Log::Capture log;
-    EXPECT_FALSE(DataManager::load("lastDrawn"));
+    EXPECT_FALSE(DataManager::load(*platform, "lastDrawn"));
     EXPECT_TRUE(log.Lines().empty()) << "a missing resource is not logged";
   }
   fs::create_directories(root + "/data/Resources");
@@ -143,7 +143,7 @@ TEST_F(DataManagerTest, MissingOrBadResourceGivesNone) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(Files::WriteAtomic(File("bad"), c.bytes.data(), c.bytes.size()));
     Log::Capture log;
-    EXPECT_FALSE(DataManager::load("bad"));
+    EXPECT_FALSE(DataManager::load(*platform, "bad"));
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_EQ(log.Warnings(), 1);
     EXPECT_NE(log.Lines()[0].text.find("at byte"), std::string::npos) << log.Lines()[0].text;
@@ -273,7 +273,7 @@ TEST(PackagedLibrary, HoldsEvenlySpacedArmSketches) {
   c.dataDir = MakeTempDir("packaged");
   c.volatilePreferences = true;
   Platform platform(c);
-  std::optional<FloatJagged3> lib = DataManager::load("lastDrawn");
+  std::optional<FloatJagged3> lib = DataManager::load(platform, "lastDrawn");
   ASSERT_TRUE(lib);
   EXPECT_GE(lib->Count(), 16u);
   for (size_t i = 0; i < lib->Count(); ++i) {
@@ -302,7 +302,7 @@ TEST(PackagedLibrary, HoldsEvenlySpacedArmSketches) {
 class ArenaLibraryTest : public EngineTest {};
 
 TEST_F(ArenaLibraryTest, PackagedSketchesLoadUnchanged) {
-  std::optional<FloatJagged3> stored = DataManager::load("lastDrawn");
+  std::optional<FloatJagged3> stored = DataManager::load(engine->platform, "lastDrawn");
   ASSERT_TRUE(stored);
   Log::Capture log;
   scene().LoadNow(Scene::IndexOf("arena"));

@@ -126,9 +126,9 @@ class UIDrawerTest : public EngineTest {
     for (size_t i = 1; i < s.size(); ++i)
       EXPECT_NEAR(glm::length(s[i] - s[i - 1]), kStep * 0.5f, 1e-3f) << "between points " << i - 1 << " and " << i;
   }
-  static void WriteLibrary(const std::string& dir, const FloatJagged3& lib) {
+  void WriteLibrary(const std::string& dir, const FloatJagged3& lib) {
     std::filesystem::create_directories(dir);
-    ASSERT_TRUE(DataManager::Save(lib, "lastDrawn"));
+    ASSERT_TRUE(DataManager::Save(engine->platform, lib, "lastDrawn"));
   }
 
   bool packaged = false;
@@ -501,7 +501,7 @@ TEST_F(UIDrawerTest, SaveAppendsTheLastSketchToTheWholeLibrary) {
   EXPECT_EQ(log.Count("Saved 4 shapes"), 1);
 
   // The file holds the whole library, replaced, not appended to.
-  std::optional<FloatJagged3> back = DataManager::load("lastDrawn");
+  std::optional<FloatJagged3> back = DataManager::load(engine->platform, "lastDrawn");
   ASSERT_TRUE(back.has_value());
   ASSERT_EQ(back->Count(), 4u);
   EXPECT_EQ(back->At(1, 0)[0], 1.0f);
