@@ -15,7 +15,7 @@
 #include "fighters/PlayerCharacter.h"
 #include "sketching/UIDrawer.h"
 
-Ref<UiManager> UiManager::singleton;
+const SceneInstance<UiManager> UiManager::singleton;
 
 namespace {
 void SetText(const Ref<UIText>& label, const std::string& text) {
@@ -31,7 +31,7 @@ int UiManager::Level() {
 void UiManager::OnStart() {
   // Shown one-based; computed wide so the largest stored count cannot wrap.
   SetText(levelText, "LEVEL " + std::to_string(static_cast<long long>(Level()) + 1));
-  singleton = this;
+  singleton.Publish(*this);
   Platform* p = Platform::Current();
   if (saveButon && !(p && p->InEditor())) saveButon->SetActive(false);
   if (drawPanel) drawPanel->SetEnabled(false);
@@ -59,7 +59,7 @@ void UiManager::OnCloned(const CloneMap& map) {
 
 void UiManager::StartGame() {
   StartRoutine(countdown(CountdownText));
-  if (GA::Instance) GA::Instance->OnStageStart(Level());
+  if (GA* ga = GA::Instance.In(GetScene())) ga->OnStageStart(Level());
   if (playButton) playButton->SetActive(false);
 }
 
@@ -123,8 +123,9 @@ void UiManager::ShowEndPanel() {
 void UiManager::Win() {
   ShowEndPanel();
   int level = Level();
-  if (GA::Instance) GA::Instance->OnStageComple(level);
-  if (FBAnalytics::Instance) FBAnalytics::Instance->LogAchievedLevelEvent("level_ " + std::to_string(level));
+  if (GA* ga = GA::Instance.In(GetScene())) ga->OnStageComple(level);
+  if (FBAnalytics* fb = FBAnalytics::Instance.In(GetScene()))
+    fb->LogAchievedLevelEvent("level_ " + std::to_string(level));
   // The counter stops at the largest value instead of wrapping to negative.
   if (level == INT_MAX) Log::Warning("The level counter is at its largest value (" + std::to_string(level) + ") and stays there");
   if (Platform* p = Platform::Current()) p->prefs.SetInt("level", level == INT_MAX ? INT_MAX : level + 1);

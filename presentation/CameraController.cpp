@@ -5,7 +5,7 @@
 #include "core/engine/Clock.h"
 #include "core/input/Input.h"
 
-Ref<CameraController> CameraController::camera;
+const SceneInstance<CameraController> CameraController::camera;
 
 namespace {
 // The smoothing fraction of one step: always on the fixed step, also when
@@ -17,7 +17,11 @@ float ClampZoom(float z, float lo, float hi) { return std::max(lo, std::min(z, h
 }  // namespace
 
 void CameraController::Transition::MakeTransition() const {
-  CameraController* rig = camera.Get();
+  if (SceneNode* node = carrier.Get()) MakeTransition(node->GetScene());
+}
+
+void CameraController::Transition::MakeTransition(const Scene& scene) const {
+  CameraController* rig = camera.In(scene).Get();
   if (!rig) return;
   rig->smoothPosition = true;
   rig->smoothRotation = true;
@@ -31,7 +35,7 @@ void CameraController::Transition::MakeTransition() const {
 }
 
 void CameraController::OnCreate() {
-  camera = Ref<CameraController>(this);
+  camera.Publish(*this);
   CamZoom = minZoom;
   rotation = Node().EulerAngles();
   maxDist = maxDist * maxDist;
