@@ -4,7 +4,7 @@
 // game over, the money counter and the restart.
 //
 // Lifetime: one per scene, published in its scene's `singleton` slot by the
-// start hook; it// dies with its scene (Restart reloads scene 0, replacing it).
+// start hook; it dies with its scene (Restart reloads scene 0, replacing it).
 
 #include <vector>
 
