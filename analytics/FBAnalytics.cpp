@@ -4,16 +4,16 @@
 #include "core/platform/Log.h"
 #include "core/scene/Scene.h"
 
-Ref<FBAnalytics> FBAnalytics::Instance;
+const SceneInstance<FBAnalytics> FBAnalytics::Instance;
 
 void FBAnalytics::OnCreate() {
-  if (Instance && Instance.Get() != this) {
+  if (Ref<FBAnalytics> first = Instance.In(GetScene()); first && first.Get() != this) {
     ::Log::Warning("There is already an instance of GameManager.");
     GetScene().Destroy(Node());
     return;
   }
   GetScene().DontDestroyOnLoad(Node());
-  Instance = this;
+  Instance.Publish(*this);
   Init();
 }
 

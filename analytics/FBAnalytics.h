@@ -6,12 +6,14 @@
 
 #include "analytics/AppEventsClient.h"
 #include "core/scene/Component.h"
+#include "core/scene/SceneInstance.h"
 
 class FBAnalytics final : public Component {
   INKFIST_COMPONENT(FBAnalytics)
  public:
-  // The live instance; never cleared, reads as none once destroyed.
-  static Ref<FBAnalytics> Instance;
+  // The live instance of a scene (`Instance.In(scene)`); never cleared,
+  // reads as none once destroyed.
+  static const SceneInstance<FBAnalytics> Instance;
 
   void OnCreate() override;
   // Initialises the client, or reports an app activation when it already is.

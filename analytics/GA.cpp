@@ -7,16 +7,16 @@
 #include "core/platform/Platform.h"
 #include "core/scene/Scene.h"
 
-Ref<GA> GA::Instance;
+const SceneInstance<GA> GA::Instance;
 
 void GA::OnCreate() {
-  if (Instance && Instance.Get() != this) {
+  if (Ref<GA> first = Instance.In(GetScene()); first && first.Get() != this) {
     Log::Warning("There is already an instance of GameManager.");
     GetScene().Destroy(Node());
     return;
   }
   GetScene().DontDestroyOnLoad(Node());
-  Instance = this;
+  Instance.Publish(*this);
   Init();
 }
 

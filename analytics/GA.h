@@ -7,12 +7,14 @@
 
 #include "analytics/AnalyticsClient.h"
 #include "core/scene/Component.h"
+#include "core/scene/SceneInstance.h"
 
 class GA final : public Component {
   INKFIST_COMPONENT(GA)
  public:
-  // The live instance; never cleared, reads as none once destroyed.
-  static Ref<GA> Instance;
+  // The live instance of a scene (`Instance.In(scene)`); never cleared,
+  // reads as none once destroyed.
+  static const SceneInstance<GA> Instance;
 
   void OnCreate() override;
   // Initialises the analytics client, as the creation hook does.

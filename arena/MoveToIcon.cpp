@@ -10,7 +10,7 @@ void MoveToIcon::OnStart() { StartRoutine(move()); }
 Routine MoveToIcon::move() {
   co_await Wait::Seconds(1.0f);
   Ref<Camera> cam;
-  if (CameraController::camera) cam = CameraController::camera->GetComponent<Camera>();
+  if (CameraController* rig = CameraController::camera.In(GetScene()).Get()) cam = rig->GetComponent<Camera>();
   const float L = GetEngine().platform.random.Range(0.9f, 1.2f);
   float t = 0;
   co_await Wait::PhysicsStep();

@@ -8,7 +8,7 @@
 void PlusOne::OnStart() { GetScene().Destroy(Node(), 2.0f); }
 
 void PlusOne::OnFrame() {
-  if (CameraController::camera) Node().LookAt(CameraController::camera->Node().Position());
+  if (CameraController* rig = CameraController::camera.In(GetScene()).Get()) Node().LookAt(rig->Node().Position());
 }
 
 void PlusOne::ResetedDeath() {

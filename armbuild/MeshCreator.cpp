@@ -11,7 +11,7 @@
 #include "core/render/MeshRenderer.h"
 #include "core/scene/Scene.h"
 
-MeshCreator* MeshCreator::meshCreator = nullptr;
+const SceneInstance<MeshCreator> MeshCreator::meshCreator;
 
 namespace {
 // Sketch coordinates are panel pixels; anything this far out is garbage
@@ -24,12 +24,12 @@ bool Usable(const Vec2& p) {
 }  // namespace
 
 void MeshCreator::OnStart() {
-  meshCreator = this;
+  meshCreator.Publish(*this);
   work_ = StartRoutine(WorkProcess());
 }
 
 void MeshCreator::OnDestroy() {
-  if (meshCreator == this) meshCreator = nullptr;
+  meshCreator.Withdraw(*this);
 }
 
 void MeshCreator::Queue(Job job) {

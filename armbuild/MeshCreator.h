@@ -30,6 +30,7 @@
 
 #include "core/math/Math.h"
 #include "core/scene/Component.h"
+#include "core/scene/SceneInstance.h"
 #include "core/spline/Spline.h"
 #include "core/spline/SplineExtruder.h"
 
@@ -72,8 +73,9 @@ class MeshCreator final : public Component {
   // fighters, the arm's hit handling). None: such copies get nothing more.
   using ArmBehaviour = std::function<void(SceneNode& arm)>;
 
-  // The instance; set in the start hook, cleared when it is destroyed.
-  static MeshCreator* meshCreator;
+  // The instance of a scene (`meshCreator.In(scene)`); set in the start
+  // hook, cleared when it is destroyed.
+  static const SceneInstance<MeshCreator> meshCreator;
 
   float Xscale = 1;
   float Yscale = 1;

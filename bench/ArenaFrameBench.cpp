@@ -46,7 +46,7 @@ class ArenaRun {
     s.LoadNow(0);
     engine_->RunFrame(kFrame);
     AiCharacter* first = s.FindFirst<AiCharacter>();
-    UiManager* ui = UiManager::singleton.Get();
+    UiManager* ui = UiManager::singleton.In(s).Get();
     if (!first || !ui) return false;
 
     FighterDef def;

@@ -143,12 +143,12 @@ void BM_LibraryLevels(benchmark::State& state, Library which) {
       // Nothing on screen ends a level that runs out of time.
       if (report->outcome == Bot::Outcome::Timeout) engine->scene.Load(0);
     }
-    if (++frame % kSampleEvery == 0 || UiManager::singleton.Get() != level.Get()) {
+    if (++frame % kSampleEvery == 0 || UiManager::singleton.In(engine->scene).Get() != level.Get()) {
       state.PauseTiming();
       const size_t heap = SoakProbe::LiveHeapBytes();
       peak = std::max(peak, heap);
-      if (UiManager::singleton.Get() != level.Get()) {
-        level = UiManager::singleton;
+      if (UiManager::singleton.In(engine->scene).Get() != level.Get()) {
+        level = UiManager::singleton.In(engine->scene);
         if (level) heapAtLoad.push_back(heap);
       }
       state.ResumeTiming();

@@ -45,7 +45,7 @@ std::string UpperName(const std::string& s) {
   return out;
 }
 
-MeshCreator* LiveBuilder() { return Alive(MeshCreator::meshCreator); }
+MeshCreator* LiveBuilder(const Scene& scene) { return Alive(MeshCreator::meshCreator.In(scene)); }
 constexpr float kReachSqr = 0.3f;
 }  // namespace
 
@@ -237,7 +237,7 @@ void Character::Grow() {
     const Vec3 at = Node().Position() + Vec3(0, 3, 0) * Node().LossyScale().y;
     SceneNode& copy = GetScene().Instantiate(*tpl, at, math::Identity(), &Node());
     p1 = Ref<SceneNode>(&copy);
-    if (CameraController* rig = Alive(CameraController::camera)) copy.LookAt(rig->Node().Position());
+    if (CameraController* rig = Alive(CameraController::camera.In(GetScene()))) copy.LookAt(rig->Node().Position());
   }
 
   SceneNode* armNode = Alive(arm1);
@@ -285,7 +285,7 @@ Routine Character::NewArmCoolDown() {
 void Character::Arm::Build(Points points) {
   plan = points;
   SceneNode* node = Alive(parent);
-  MeshCreator* builder = LiveBuilder();
+  MeshCreator* builder = node ? LiveBuilder(node->GetScene()) : nullptr;
   if (!node || !builder || !points) return;
   builder->GetSplineArm(points, {Ref<SceneNode>(node)}, _color, true);
 }
@@ -309,7 +309,7 @@ void Character::Arm::BreakArmOn(Vec2 breakPoint) {
 
   if (cut.size() < 2) return;
   SceneNode* armNode = Alive(parent);
-  MeshCreator* builder = LiveBuilder();
+  MeshCreator* builder = armNode ? LiveBuilder(armNode->GetScene()) : nullptr;
   if (!armNode || !builder) return;
   Scene& scene = armNode->GetScene();
   SceneNode& loose = scene.CreateNode("LooseArm");

@@ -16,7 +16,7 @@
 #include "fighters/PlayerCharacter.h"
 #include "sketching/UIDrawer.h"
 
-Ref<UiManager> UiManager::singleton;
+const SceneInstance<UiManager> UiManager::singleton;
 
 namespace {
 void SetText(const Ref<UIText>& label, const std::string& text) {
@@ -30,7 +30,7 @@ void UiManager::OnStart() {
   // Shown one-based; computed wide so the largest stored count cannot wrap.
   Platform& platform = GetEngine().platform;
   SetText(levelText, "LEVEL " + std::to_string(static_cast<long long>(Level(platform)) + 1));
-  singleton = this;
+  singleton.Publish(*this);
   if (saveButon && !platform.InEditor()) saveButon->SetActive(false);
   if (drawPanel) drawPanel->SetEnabled(false);
   Ref<UiManager> self(this);
@@ -57,7 +57,7 @@ void UiManager::OnCloned(const CloneMap& map) {
 
 void UiManager::StartGame() {
   StartRoutine(countdown(CountdownText));
-  if (GA::Instance) GA::Instance->OnStageStart(Level(GetEngine().platform));
+  if (GA* ga = GA::Instance.In(GetScene())) ga->OnStageStart(Level(GetEngine().platform));
   if (playButton) playButton->SetActive(false);
 }
 
@@ -120,10 +120,10 @@ void UiManager::ShowEndPanel() {
 
 void UiManager::Win() {
   ShowEndPanel();
-  Platform& platform = GetEngine().platform;
-  int level = Level(platform);
-  if (GA::Instance) GA::Instance->OnStageComple(level);
-  if (FBAnalytics::Instance) FBAnalytics::Instance->LogAchievedLevelEvent("level_ " + std::to_string(level));
+  int level = Level(GetEngine().platform);
+  if (GA* ga = GA::Instance.In(GetScene())) ga->OnStageComple(level);
+  if (FBAnalytics* fb = FBAnalytics::Instance.In(GetScene()))
+    fb->LogAchievedLevelEvent("level_ " + std::to_string(level));
   // The counter stops at the largest value instead of wrapping to negative.
   if (level == INT_MAX) Log::Warning("The level counter is at its largest value (" + std::to_string(level) + ") and stays there");
   platform.prefs.SetInt("level", level == INT_MAX ? INT_MAX : level + 1);

@@ -3,13 +3,14 @@
 // play button and its countdown, the ranking four times a second, win and
 // game over, the money counter and the restart.
 //
-// Lifetime: one per scene, published in `singleton` by the start hook; it
-// dies with its scene (Restart reloads scene 0, replacing it).
+// Lifetime: one per scene, published in its scene's `singleton` slot by the
+// start hook; it dies with its scene (Restart reloads scene 0, replacing it).
 
 #include <vector>
 
 #include "core/routine/Routine.h"
 #include "core/scene/Component.h"
+#include "core/scene/SceneInstance.h"
 #include "core/scene/Subscription.h"
 
 class Platform;
@@ -36,8 +37,8 @@ class UiManager final : public Component {
   Ref<SceneNode> GameOverPanel;
   Ref<PlayerCharacter> player;
 
-  // The instance of the running scene; set in the start hook.
-  static Ref<UiManager> singleton;
+  // The instance of a scene (`singleton.In(scene)`); set in the start hook.
+  static const SceneInstance<UiManager> singleton;
 
   // The kills and rank lines of the end panel (scene-set).
   void SetFinalTexts(Ref<UIText> kills, Ref<UIText> rank) {

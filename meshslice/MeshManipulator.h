@@ -1,10 +1,13 @@
 #pragma once
 // Cuts a mesh in two along a plane and closes both pieces over the cut.
 //
-// Use in two steps: DigestMesh copies one mesh into the process-wide working
-// state, then SplitWithPlane cuts that digested mesh, as often as wanted and
-// with any plane. Main thread only: a digestion must not overlap a split or
-// another digestion.
+// Use in two steps: DigestMesh copies one mesh into the working state of the
+// scene that shows it (the scene of its node), then SplitWithPlane cuts that
+// scene's digested mesh, as often as wanted and with any plane of that
+// scene. Each scene keeps its own digestion (a MeshSplitter), so scenes in
+// one process never see each other's; a caller that wants one of its own
+// holds a MeshSplitter. Main thread only: within a scene a digestion must
+// not overlap a split or another digestion.
 //
 // Errors raised to the caller: MissingObjectError for a missing mesh or node,
 // std::out_of_range for an index that names no entry.
@@ -17,7 +20,6 @@
 
 #include "core/math/Math.h"
 #include "core/render/Mesh.h"
-#include "core/scene/Object.h"
 
 class SceneNode;
 
@@ -47,53 +49,25 @@ class MeshManipulator {
 
   MeshManipulator() = default;
 
-  // Replaces the whole working state with a copy of `mesh` (positions,
-  // normals, first uv channel, index list; no transform applied) and one
-  // record per triangle, and logs "Digested mesh with N vertices".
-  // `MeshTransform` is the node that shows the mesh; the split reads its
-  // transform at split time. A null mesh throws MissingObjectError after the
-  // old state is dropped; an index naming no vertex, or an index list whose
-  // length is not a multiple of three, throws std::out_of_range at the first
-  // bad index, keeping the records made before it.
+  // MeshSplitter::Digest on the splitter of `MeshTransform`'s scene: that
+  // scene's working state is replaced by a copy of `mesh`. Without a node
+  // the mesh is still checked and logged, but kept nowhere (there is no
+  // scene to keep it in): every scene's digestion stays as it was.
   static void DigestMesh(const Mesh* mesh, SceneNode* MeshTransform);
   static void DigestMesh(const MeshPtr& mesh, SceneNode* MeshTransform) { DigestMesh(mesh.get(), MeshTransform); }
 
-  // Cuts the digested mesh with the plane through `planeTransform`'s world
-  // position, perpendicular to its up axis. The positive piece lies on the
-  // side the up axis points to; a point exactly on the plane counts as
-  // negative. Returns two new meshes in the digested mesh's local space, or
-  // nothing (after logging "not valid") when no triangle crosses the plane.
-  // Leaves the working state unchanged. Throws MissingObjectError when
-  // nothing was digested (or its node is gone) or `planeTransform` is null,
-  // and std::out_of_range when the digested mesh lacks a uv the split copies.
+  // MeshSplitter::Split on the splitter of `planeTransform`'s scene: cuts
+  // the mesh last digested there. Throws MissingObjectError when
+  // `planeTransform` is null or nothing was digested in its scene.
   static std::optional<Pieces> SplitWithPlane(SceneNode* planeTransform);
-  // The same cut with the plane given in the digested mesh's local space:
-  // through `point`, perpendicular to `normal`, which is scaled to unit
-  // length in double precision and used as given, so a normal such as
-  // (1, 1, 0) keeps its two equal components and points exactly on the
-  // plane stay negative. Any finite non-zero normal will do (1e-7 or 3e38
-  // long); a zero one cuts nothing. The digested mesh's node plays no part;
-  // a missing uv raises std::out_of_range as above.
-  static std::optional<Pieces> SplitWithPlane(const Vec3& point, const Vec3& normal);
 
  private:
-  friend struct MeshManipulatorProbe;  // tests read the working state
+  friend class MeshSplitter;            // builds its pieces with makeMesh
+  friend struct MeshManipulatorProbe;  // tests call makeMesh
 
   // A new mesh with these positions and uvs (same length), the records'
   // indices a, b, c in record order as its one index list, and normals
   // computed from its triangles. Every index must name an entry.
   static MeshPtr makeMesh(std::vector<Vec3> _vertices, std::vector<Vec2> _uvs,
                           std::span<const MeshTriangle> triangles);
-  // The cut itself, with the plane's unit normal and its offset in single
-  // precision and the offset again in double for points near the float
-  // limit.
-  static std::optional<Pieces> split(const Vec3& unitNormal, float offset, double wideOffset);
-
-  // Working state of the last digestion.
-  static std::vector<Vec3> vertices;
-  static std::vector<Vec3> normals;
-  static std::vector<Vec2> uvs;
-  static std::vector<int> triangles;
-  static std::vector<MeshTriangle> meshTriangles;
-  static Ref<SceneNode> meshTransform;
 };

@@ -3,7 +3,7 @@
 #include "presentation/CameraController.h"
 
 void BilboardCanvas::OnStart() {
-  if (CameraController::camera) camera = &CameraController::camera->Node();
+  if (CameraController* rig = CameraController::camera.In(GetScene()).Get()) camera = &rig->Node();
 }
 
 void BilboardCanvas::OnFrame() {

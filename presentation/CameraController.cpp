@@ -4,7 +4,7 @@
 
 #include "core/engine/Engine.h"
 
-Ref<CameraController> CameraController::camera;
+const SceneInstance<CameraController> CameraController::camera;
 
 namespace {
 // The smoothing fraction of one step: always on the fixed step, also when
@@ -16,7 +16,11 @@ float ClampZoom(float z, float lo, float hi) { return std::max(lo, std::min(z, h
 }  // namespace
 
 void CameraController::Transition::MakeTransition() const {
-  CameraController* rig = camera.Get();
+  if (SceneNode* node = carrier.Get()) MakeTransition(node->GetScene());
+}
+
+void CameraController::Transition::MakeTransition(const Scene& scene) const {
+  CameraController* rig = camera.In(scene).Get();
   if (!rig) return;
   rig->smoothPosition = true;
   rig->smoothRotation = true;
@@ -30,7 +34,7 @@ void CameraController::Transition::MakeTransition() const {
 }
 
 void CameraController::OnCreate() {
-  camera = Ref<CameraController>(this);
+  camera.Publish(*this);
   CamZoom = minZoom;
   rotation = Node().EulerAngles();
   maxDist = maxDist * maxDist;

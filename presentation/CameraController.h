@@ -8,6 +8,7 @@
 
 #include "core/math/Math.h"
 #include "core/scene/Component.h"
+#include "core/scene/SceneInstance.h"
 
 class CameraController final : public Component {
   INKFIST_COMPONENT(CameraController)
@@ -20,14 +21,16 @@ class CameraController final : public Component {
     float deSmoothFactor = 0;
     Ref<SceneNode> carrier;
     float zoom = 0;
-    // Applies the record to the rig in `camera`; does nothing when there
-    // is no rig.
+    // Applies the record to the rig in `camera` of `scene`; does nothing
+    // when there is no rig.
+    void MakeTransition(const Scene& scene) const;
+    // The same in the carrier's scene; nothing without a carrier.
     void MakeTransition() const;
   };
 
-  // The rig of the scene, published by its creation hook. Reads as none
-  // once that rig is destroyed.
-  static Ref<CameraController> camera;
+  // The rig of a scene (`camera.In(scene)`), published by its creation
+  // hook. Reads as none once that rig is destroyed.
+  static const SceneInstance<CameraController> camera;
 
   Ref<SceneNode> center;
   // Follow range as the scene sets it; the creation hook squares it once,

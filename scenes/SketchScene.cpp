@@ -44,7 +44,7 @@ class SketchArm final : public Component {
   Subscription sketches_;
 
   void Build(std::vector<Vec2> sketch) {
-    MeshCreator* builder = MeshCreator::meshCreator;
+    MeshCreator* builder = MeshCreator::meshCreator.In(GetScene()).Get();
     if (!builder || !arm) return;
     builder->GetSplineArm(std::make_shared<std::vector<Vec2>>(std::move(sketch)), {arm}, color, false);
   }

@@ -11,7 +11,7 @@
 #include "core/ui/UIRect.h"
 #include "sketching/LineBar.h"
 
-Ref<UIDrawer> UIDrawer::uiDrawer;
+const SceneInstance<UIDrawer> UIDrawer::uiDrawer;
 UIDrawer::DrawEvent UIDrawer::onDrawStart;
 UIDrawer::DrawEvent UIDrawer::onDrawFinish;
 UIDrawer::DrawEvent UIDrawer::onDrawUpdate;
@@ -33,7 +33,7 @@ UIDrawer::UIDrawer(const UIDrawer& o)
 void UIDrawer::OnCloned(const CloneMap& map) { map.Remap(library); }
 
 void UIDrawer::OnStart() {
-  uiDrawer = this;
+  uiDrawer.Publish(*this);
   sqrDDT = drawDistanceTreshold * drawDistanceTreshold;
   rectTransform = GetComponent<UIRect>();
   GetEngine().input.touchDrivesPointer = true;

@@ -24,6 +24,7 @@
 #include "core/math/Math.h"
 #include "core/scene/Component.h"
 #include "core/scene/Event.h"
+#include "core/scene/SceneInstance.h"
 #include "sketching/SketchLibrary.h"
 
 class UIImage;
@@ -46,7 +47,7 @@ class UIDrawer final : public Component {
   UIDrawer(const UIDrawer& o);
 
   // The panel of the scene; set in its start hook, none once it is gone.
-  static Ref<UIDrawer> uiDrawer;
+  static const SceneInstance<UIDrawer> uiDrawer;
 
   // --- Set by the scene ---------------------------------------------------
   float drawDistanceTreshold = 0;  // pixels between committed points

@@ -271,7 +271,7 @@ std::optional<Bot::LevelReport> Bot::AfterFrame() {
       }
       return std::nullopt;
     }
-    UiManager* fresh = Live(UiManager::singleton);
+    UiManager* fresh = Live(UiManager::singleton.In(engine_.scene));
     if (fresh && fresh->IsActiveAndEnabled()) BeginLevel(*fresh);
     return std::nullopt;
   }

@@ -21,7 +21,7 @@
 #include "app/commands/Commands.h"
 #include "core/math/FloatText.h"
 #include "core/platform/Files.h"
-#include "meshslice/MeshManipulator.h"
+#include "meshslice/MeshSplitter.h"
 
 namespace {
 
@@ -419,9 +419,10 @@ int RunSliceCommand(const std::vector<std::string>& args) {
 
     // The plane is given in the mesh's own space, so it goes to the cut as
     // it is, with no node: a node's rotation would round the normal.
-    MeshManipulator::DigestMesh(mesh, nullptr);
+    MeshSplitter splitter;
+    splitter.Digest(mesh, nullptr);
     mesh.reset();
-    auto pieces = MeshManipulator::SplitWithPlane(point, normal);
+    auto pieces = splitter.Split(point, normal);
     if (!pieces) return 1;  // the slicer has logged "not valid"
 
     const char* names[2] = {"positive", "negative"};

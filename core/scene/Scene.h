@@ -8,6 +8,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "core/scene/Component.h"
@@ -94,6 +97,23 @@ class Scene {
   void LoadNow(const Builder& builder);
   int ActiveBuildIndex() const { return activeIndex_; }
 
+  // --- State the game keeps per scene ---------------------------------------
+  // The one T this scene keeps (default-made on first use), for what would
+  // otherwise be a process-wide static: each scene has its own, so two
+  // scenes in one process never share it. It lives as long as the scene
+  // object, across scene loads; FindLocal is none until the first Local.
+  template <class T>
+  T& Local() {
+    std::shared_ptr<void>& slot = locals_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
+  template <class T>
+  T* FindLocal() const {
+    auto it = locals_.find(std::type_index(typeid(T)));
+    return it == locals_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+
   // Bumped by every change that can alter which colliders belong to which
   // body: parents, activation, adding and removing components or nodes.
   uint64_t HierarchyVersion() const { return hierarchyVersion_; }
@@ -133,6 +153,9 @@ class Scene {
   void Compact();
 
   Engine* engine_;
+  // Declared before the nodes so that it outlives them: a node's teardown
+  // may still read it.
+  std::unordered_map<std::type_index, std::shared_ptr<void>> locals_;
   std::vector<std::unique_ptr<SceneNode>> roots_;
   std::vector<std::unique_ptr<SceneNode>> templates_;
   std::vector<Component*> components_;  // creation order; null where deleted

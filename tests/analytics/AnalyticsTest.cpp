@@ -43,8 +43,8 @@ class AnalyticsTest : public EngineTest {
 TEST_F(AnalyticsTest, ReloadsKeepOneInstanceOfEachAndWarnPerDuplicate) {
   Log::Capture log;
   scene().LoadNow(91);
-  GA* ga = GA::Instance.Get();
-  FBAnalytics* fb = FBAnalytics::Instance.Get();
+  GA* ga = GA::Instance.In(scene()).Get();
+  FBAnalytics* fb = FBAnalytics::Instance.In(scene()).Get();
   ASSERT_NE(ga, nullptr);
   ASSERT_NE(fb, nullptr);
   EXPECT_EQ(log.Count(kDuplicate), 0);
@@ -56,8 +56,8 @@ TEST_F(AnalyticsTest, ReloadsKeepOneInstanceOfEachAndWarnPerDuplicate) {
     EXPECT_EQ(CountNodes("GA"), 1);
     EXPECT_EQ(CountNodes("FB"), 1);
     EXPECT_EQ(CountNodes("Level"), 1);
-    EXPECT_EQ(GA::Instance.Get(), ga) << "the first instance stays";
-    EXPECT_EQ(FBAnalytics::Instance.Get(), fb);
+    EXPECT_EQ(GA::Instance.In(scene()).Get(), ga) << "the first instance stays";
+    EXPECT_EQ(FBAnalytics::Instance.In(scene()).Get(), fb);
   }
   EXPECT_EQ(scene().FindAll<GA>().size(), 1u);
   EXPECT_EQ(scene().FindAll<FBAnalytics>().size(), 1u);
@@ -80,9 +80,9 @@ TEST_F(AnalyticsTest, StageNumbersArePaddedToFiveDigits) {
 TEST_F(AnalyticsTest, WinSendsCompletionThenLevelAchievedInOrder) {
   scene().LoadNow(91);
   std::filesystem::remove(OutboxPath());
-  GA::Instance->OnStageStart(3);
-  GA::Instance->OnStageComple(3);
-  FBAnalytics::Instance->LogAchievedLevelEvent("level_ 3");
+  GA::Instance.In(scene())->OnStageStart(3);
+  GA::Instance.In(scene())->OnStageComple(3);
+  FBAnalytics::Instance.In(scene())->LogAchievedLevelEvent("level_ 3");
   auto lines = OutboxLines();
   ASSERT_EQ(lines.size(), 3u);
   std::string v = Platform::Version();
@@ -101,8 +101,8 @@ TEST_F(AnalyticsTest, WinSendsCompletionThenLevelAchievedInOrder) {
 TEST_F(AnalyticsTest, UnusedAppEventsCarryTheirOneParameter) {
   scene().LoadNow(91);
   std::filesystem::remove(OutboxPath());
-  FBAnalytics::Instance->Log("coins");
-  FBAnalytics::Instance->LogParameter("letter", "010224");
+  FBAnalytics::Instance.In(scene())->Log("coins");
+  FBAnalytics::Instance.In(scene())->LogParameter("letter", "010224");
   auto lines = OutboxLines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0].find("\"event\":\"REWARD_VIDEO\",\"fields\":[],\"parameters\":{\"REWARD\":\"coins\"}"),
@@ -171,7 +171,7 @@ TEST(AnalyticsOutboxTest, TornLastLineIsSetAsideAtStartAndTheNextEventStandsAlon
 TEST_F(AnalyticsTest, HostileParameterStaysOnOneLine) {
   scene().LoadNow(91);
   std::filesystem::remove(OutboxPath());
-  FBAnalytics::Instance->LogParameter("x\"}\n{\"event\":\"forged", "v\n");
+  FBAnalytics::Instance.In(scene())->LogParameter("x\"}\n{\"event\":\"forged", "v\n");
   auto lines = OutboxLines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("\"event\":\"x\\\"}\\n{\\\"event\\\":\\\"forged\""), std::string::npos) << lines[0];
@@ -182,12 +182,12 @@ TEST_F(AnalyticsTest, UnwritableOutboxCostsAWarningNotTheGame) {
   std::filesystem::create_directories(OutboxPath());
   Log::Capture log;
   scene().LoadNow(91);
-  GA::Instance->OnStageStart(0);
-  FBAnalytics::Instance->LogAchievedLevelEvent("level_ 0");
+  GA::Instance.In(scene())->OnStageStart(0);
+  FBAnalytics::Instance.In(scene())->LogAchievedLevelEvent("level_ 0");
   EXPECT_GE(log.Warnings(), 2);
   EXPECT_TRUE(log.Contains("Analytics event not written"));
   Frames(3);
-  EXPECT_TRUE(GA::Instance);
+  EXPECT_TRUE(GA::Instance.In(scene()));
 }
 
 }  // namespace

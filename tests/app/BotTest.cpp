@@ -227,7 +227,7 @@ TEST_F(BotPlayTest, DrawsLibraryStrokesThroughThePanelAndRestarts) {
     bot.BeforeFrame();
     engine->RunFrame(1.0f / 60);
     report = bot.AfterFrame();
-    if (!firstLevel) firstLevel = UiManager::singleton;
+    if (!firstLevel) firstLevel = UiManager::singleton.In(scene());
   }
   ASSERT_TRUE(report);
   EXPECT_EQ(report->level, 1);
@@ -252,7 +252,7 @@ TEST_F(BotPlayTest, DrawsLibraryStrokesThroughThePanelAndRestarts) {
     bot.BeforeFrame();
     engine->RunFrame(1.0f / 60);
     EXPECT_FALSE(bot.AfterFrame());
-    UiManager* ui = UiManager::singleton.Get();
+    UiManager* ui = UiManager::singleton.In(scene()).Get();
     replaying = !firstLevel && ui && ui->playButton && !ui->playButton->ActiveSelf();
   }
   EXPECT_TRUE(replaying);
@@ -276,7 +276,7 @@ TEST_F(BotPlayTest, DrawsAgainSoonAfterAnArmBreaks) {
 
   // A hit cuts the player's arm: the bot draws within its reaction time,
   // well before its usual pause between strokes is over.
-  PlayerCharacter* player = UiManager::singleton->player.Get();
+  PlayerCharacter* player = UiManager::singleton.In(scene())->player.Get();
   ASSERT_NE(player, nullptr);
   player->BreakArmOn(Vec2(5, 0), player->arm1.Get());
   ASSERT_TRUE(player->BreakLocked());

@@ -68,7 +68,7 @@ class MeshCreatorTest : public EngineTest {
 };
 
 TEST_F(MeshCreatorTest, ShiftsTheSketchBuildsThenCopiesOneFrameLater) {
-  EXPECT_EQ(MeshCreator::meshCreator, creator);
+  EXPECT_EQ(MeshCreator::meshCreator.In(scene()).Get(), creator);
   auto sketch = Sketch({{5, 2}, {3, 4}, {3, -1}, {6, 0}});
   Request(sketch, parent, Rgba(0.2f, 0.4f, 0.6f, 1));
   Frames(1);

@@ -99,7 +99,7 @@ TEST_F(UiManagerTest, FirstLaunchShowsLevelOneAndWaitsForPlay) {
   Load(2);
   Frames(1);
   EXPECT_EQ(m.level->text, "LEVEL 1");
-  EXPECT_EQ(UiManager::singleton.Get(), m.ui);
+  EXPECT_EQ(UiManager::singleton.In(scene()).Get(), m.ui);
   EXPECT_FALSE(m.save->ActiveSelf()) << "the save button is for the editor only";
   EXPECT_FALSE(m.drawer->Enabled());
   EXPECT_TRUE(m.drawNode->ActiveSelf()) << "only the component is switched off";
@@ -276,8 +276,8 @@ TEST_F(UiManagerTest, RestartLoadsSceneZero) {
   m.ui->Restart();
   Frames(1);
   EXPECT_EQ(scene().ActiveBuildIndex(), 0);
-  EXPECT_FALSE(UiManager::singleton) << "the old controller went with its scene";
-  EXPECT_TRUE(GA::Instance) << "analytics survive the reload";
+  EXPECT_FALSE(UiManager::singleton.In(scene())) << "the old controller went with its scene";
+  EXPECT_TRUE(GA::Instance.In(scene())) << "analytics survive the reload";
 }
 
 class DamagedPrefsTest : public EngineTest {

@@ -7,6 +7,7 @@
 #include "core/platform/Log.h"
 #include "core/scene/Scene.h"
 #include "meshslice/MeshManipulator.h"
+#include "meshslice/MeshSplitter.h"
 #include "meshslice/MissingObjectError.h"
 #include "meshslice/MeshManipulatorProbe.h"
 
@@ -70,6 +71,8 @@ class MeshManipulatorTest : public ::testing::Test {
   }
   ~MeshManipulatorTest() override { Log::SetEcho(true); }
   // A horizontal plane at height y, up axis +y (or -y when flipped).
+  // What the static calls have left in the fixture's scene.
+  Probe Digested() { return Probe{scene.Local<MeshSplitter>()}; }
   SceneNode& Plane(float y, bool flipped = false) {
     planeNode.SetPosition({0, y, 0});
     planeNode.SetEulerAngles({flipped ? 180.0f : 0.0f, 0, 0});
@@ -87,13 +90,13 @@ TEST_F(MeshManipulatorTest, DigestCopiesEveryChannelAndMakesOneRecordPerTriangle
   MeshPtr cube = Cube();
   MeshManipulator::DigestMesh(cube, &meshNode);
   EXPECT_EQ(log.Count("Digested mesh with 24 vertices"), 1);
-  EXPECT_EQ(Probe::vertices(), cube->positions);
-  EXPECT_EQ(Probe::normals(), cube->normals);
-  EXPECT_EQ(Probe::uvs(), cube->uv);
-  ASSERT_EQ(Probe::triangles().size(), 36u);
-  ASSERT_EQ(Probe::meshTriangles().size(), 12u);
+  EXPECT_EQ(Digested().vertices(), cube->positions);
+  EXPECT_EQ(Digested().normals(), cube->normals);
+  EXPECT_EQ(Digested().uvs(), cube->uv);
+  ASSERT_EQ(Digested().triangles().size(), 36u);
+  ASSERT_EQ(Digested().meshTriangles().size(), 12u);
   for (size_t t = 0; t < 12; ++t) {
-    const MeshTriangle& r = Probe::meshTriangles()[t];
+    const MeshTriangle& r = Digested().meshTriangles()[t];
     EXPECT_EQ(r.a(), int(cube->indices[3 * t]));
     EXPECT_EQ(r.b(), int(cube->indices[3 * t + 1]));
     EXPECT_EQ(r.c(), int(cube->indices[3 * t + 2]));
@@ -101,10 +104,10 @@ TEST_F(MeshManipulatorTest, DigestCopiesEveryChannelAndMakesOneRecordPerTriangle
     EXPECT_EQ(r.verticeB(), cube->positions[r.b()]);
     EXPECT_EQ(r.verticeC(), cube->positions[r.c()]);
   }
-  EXPECT_EQ(Probe::meshTransform(), &meshNode);
+  EXPECT_EQ(Digested().meshTransform(), &meshNode);
   // Nothing is shared with the source afterwards.
   cube->positions[0] = Vec3(99);
-  EXPECT_NE(Probe::vertices()[0], Vec3(99));
+  EXPECT_NE(Digested().vertices()[0], Vec3(99));
 }
 
 TEST_F(MeshManipulatorTest, DigestingAgainDiscardsTheFirstMeshAndNode) {
@@ -114,44 +117,44 @@ TEST_F(MeshManipulatorTest, DigestingAgainDiscardsTheFirstMeshAndNode) {
   SceneNode& other = scene.CreateNode("other");
   MeshManipulator::DigestMesh(bare, &other);
   EXPECT_EQ(log.Count("Digested mesh with 2 vertices"), 1);
-  EXPECT_EQ(Probe::vertices().size(), 2u);
-  EXPECT_TRUE(Probe::normals().empty());
-  EXPECT_TRUE(Probe::uvs().empty());
-  EXPECT_TRUE(Probe::triangles().empty());
-  EXPECT_TRUE(Probe::meshTriangles().empty());
-  EXPECT_EQ(Probe::meshTransform(), &other);
+  EXPECT_EQ(Digested().vertices().size(), 2u);
+  EXPECT_TRUE(Digested().normals().empty());
+  EXPECT_TRUE(Digested().uvs().empty());
+  EXPECT_TRUE(Digested().triangles().empty());
+  EXPECT_TRUE(Digested().meshTriangles().empty());
+  EXPECT_EQ(Digested().meshTransform(), &other);
 
   MeshManipulator::DigestMesh(std::make_shared<Mesh>(), &meshNode);
   EXPECT_EQ(log.Count("Digested mesh with 0 vertices"), 1);
-  EXPECT_TRUE(Probe::vertices().empty());
+  EXPECT_TRUE(Digested().vertices().empty());
 }
 
 TEST_F(MeshManipulatorTest, DigestRaisesAtTheFirstBadIndexKeepingEarlierRecords) {
   MeshPtr cube = Cube();
   cube->indices[7] = 24;  // second corner of the third triangle names no vertex
   EXPECT_THROW(MeshManipulator::DigestMesh(cube, &meshNode), std::out_of_range);
-  EXPECT_EQ(Probe::meshTriangles().size(), 2u);
-  EXPECT_EQ(Probe::vertices().size(), 24u);
+  EXPECT_EQ(Digested().meshTriangles().size(), 2u);
+  EXPECT_EQ(Digested().vertices().size(), 24u);
 
   cube = Cube();
   cube->indices[0] = 0xFFFFFFFFu;  // does not even fit the index type
   EXPECT_THROW(MeshManipulator::DigestMesh(cube, &meshNode), std::out_of_range);
-  EXPECT_TRUE(Probe::meshTriangles().empty());
+  EXPECT_TRUE(Digested().meshTriangles().empty());
 
   cube = Cube();
   cube->indices.resize(34);  // not a multiple of three
   EXPECT_THROW(MeshManipulator::DigestMesh(cube, &meshNode), std::out_of_range);
-  EXPECT_EQ(Probe::meshTriangles().size(), 11u);
-  EXPECT_EQ(Probe::triangles().size(), 34u);
+  EXPECT_EQ(Digested().meshTriangles().size(), 11u);
+  EXPECT_EQ(Digested().triangles().size(), 34u);
 }
 
 TEST_F(MeshManipulatorTest, DigestWithoutAMeshRaisesAndLeavesEmptyState) {
   MeshManipulator::DigestMesh(Cube(), &meshNode);
   SceneNode& other = scene.CreateNode("other");
   EXPECT_THROW(MeshManipulator::DigestMesh(static_cast<const Mesh*>(nullptr), &other), MissingObjectError);
-  EXPECT_TRUE(Probe::vertices().empty());
-  EXPECT_TRUE(Probe::meshTriangles().empty());
-  EXPECT_EQ(Probe::meshTransform(), &other);
+  EXPECT_TRUE(Digested().vertices().empty());
+  EXPECT_TRUE(Digested().meshTriangles().empty());
+  EXPECT_EQ(Digested().meshTransform(), &other);
 }
 
 // --- Assembly --------------------------------------------------------------
@@ -176,7 +179,7 @@ TEST_F(MeshManipulatorTest, MakeMeshKeepsPositionsUvsAndRecordOrder) {
 
 TEST_F(MeshManipulatorTest, CubeCutThroughItsMiddleGivesTwoCappedHalves) {
   MeshManipulator::DigestMesh(Cube(), &meshNode);
-  const std::vector<Vec3> before = Probe::vertices();
+  const std::vector<Vec3> before = Digested().vertices();
   auto pieces = MeshManipulator::SplitWithPlane(&Plane(0));
   ASSERT_TRUE(pieces);
   for (int side = 0; side < 2; ++side) {
@@ -208,7 +211,7 @@ TEST_F(MeshManipulatorTest, CubeCutThroughItsMiddleGivesTwoCappedHalves) {
       }
     }
   }
-  EXPECT_EQ(Probe::vertices(), before);  // the working state is only read
+  EXPECT_EQ(Digested().vertices(), before);  // the working state is only read
 
   // A second cut of the same digestion, with the plane turned over: the
   // halves swap places.
@@ -392,8 +395,9 @@ TEST_F(MeshManipulatorTest, PlaneGivenDirectlyKeepsItsExactNormal) {
   mesh->positions.insert(mesh->positions.end(), {{-1, -1, 0}, {1, 1, 0}, {-1, -1, 1}});
   mesh->uv.insert(mesh->uv.end(), {{0, 0}, {0, 0}, {0, 0}});
   mesh->indices.insert(mesh->indices.end(), {3, 4, 5});
-  MeshManipulator::DigestMesh(mesh, nullptr);
-  auto pieces = MeshManipulator::SplitWithPlane(Vec3(0), Vec3(1, 1, 0));
+  MeshSplitter splitter;
+  splitter.Digest(mesh, nullptr);
+  auto pieces = splitter.Split(Vec3(0), Vec3(1, 1, 0));
   ASSERT_TRUE(pieces);
   EXPECT_EQ((*pieces)[0]->positions.size(), 4u);  // centre and the crossing triangle's lone corner and cuts
   const Mesh& below = *(*pieces)[1];
@@ -403,15 +407,15 @@ TEST_F(MeshManipulatorTest, PlaneGivenDirectlyKeepsItsExactNormal) {
   EXPECT_EQ(below.uv[2], Vec2(11, 21));  // copied whole, with its coordinates
 
   // Normals of any finite length cut as their unit vector does.
-  MeshManipulator::DigestMesh(Cube(), nullptr);
+  splitter.Digest(Cube(), nullptr);
   struct Case {
     Vec3 normal, unit;
   } cases[] = {{{1e-7f, 0, 0}, {1, 0, 0}}, {Vec3(3e38f), Vec3(1)}, {{0, -1e-30f, 0}, {0, -1, 0}}};
   const Vec3 point(0.1f, 0.2f, 0.05f);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.normal.x + c.normal.y);
-    auto got = MeshManipulator::SplitWithPlane(point, c.normal);
-    auto want = MeshManipulator::SplitWithPlane(point, c.unit);
+    auto got = splitter.Split(point, c.normal);
+    auto want = splitter.Split(point, c.unit);
     ASSERT_TRUE(got && want);
     for (int side = 0; side < 2; ++side) {
       EXPECT_EQ((*got)[side]->positions, (*want)[side]->positions);
@@ -420,7 +424,7 @@ TEST_F(MeshManipulatorTest, PlaneGivenDirectlyKeepsItsExactNormal) {
   }
   // A zero normal cuts nothing.
   log.Clear();
-  EXPECT_FALSE(MeshManipulator::SplitWithPlane(point, Vec3(0)));
+  EXPECT_FALSE(splitter.Split(point, Vec3(0)));
   EXPECT_EQ(log.Count("not valid"), 1);
 }
 
@@ -429,7 +433,8 @@ TEST_F(MeshManipulatorTest, MeshNearTheFloatLimitCutsIntoFinitePiecesOnThePlane)
   // overflow single precision, though every true value fits.
   MeshPtr cube = Cube();
   for (Vec3& p : cube->positions) p = (p * 2.0f) * 3e38f;
-  MeshManipulator::DigestMesh(cube, &meshNode);
+  MeshSplitter splitter;
+  splitter.Digest(cube, &meshNode);
   struct Case {
     Vec3 point, normal;
   } cases[] = {
@@ -439,7 +444,7 @@ TEST_F(MeshManipulatorTest, MeshNearTheFloatLimitCutsIntoFinitePiecesOnThePlane)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.normal.y);
-    auto pieces = MeshManipulator::SplitWithPlane(c.point, c.normal);
+    auto pieces = splitter.Split(c.point, c.normal);
     ASSERT_TRUE(pieces);
     const glm::dvec3 n = glm::normalize(glm::dvec3(c.normal));
     for (const MeshPtr& piece : *pieces) {
@@ -452,7 +457,7 @@ TEST_F(MeshManipulatorTest, MeshNearTheFloatLimitCutsIntoFinitePiecesOnThePlane)
     }
   }
   // Through the middle, as the small cube is cut: the centre is the cube's.
-  auto pieces = MeshManipulator::SplitWithPlane(Vec3(0), Vec3(0, 1, 0));
+  auto pieces = splitter.Split(Vec3(0), Vec3(0, 1, 0));
   ASSERT_TRUE(pieces);
   EXPECT_EQ((*pieces)[0]->positions.size(), 35u);
   EXPECT_EQ((*pieces)[0]->positions[0], Vec3(0));
@@ -482,6 +487,33 @@ TEST_F(MeshManipulatorTest, SplitRaisesForMissingObjectsAndMissingUvs) {
   t->uv.clear();
   MeshManipulator::DigestMesh(t, &meshNode);
   EXPECT_TRUE(MeshManipulator::SplitWithPlane(&Plane(0)));
+}
+
+// Digestions of different scenes, or of different splitters, are separate:
+// interleaving them cuts each one's own mesh.
+TEST_F(MeshManipulatorTest, InterleavedDigestionsKeepTheirOwnMeshes) {
+  Scene other;
+  SceneNode& otherMesh = other.CreateNode("mesh");
+  SceneNode& otherPlane = other.CreateNode("plane");
+  MeshManipulator::DigestMesh(Cube(), &meshNode);
+  MeshManipulator::DigestMesh(Triangle({0, -1, 0}, {1, 1, 0}, {-1, 1, 0}), &otherMesh);
+  // A digestion with no node belongs to no scene and replaces neither.
+  MeshManipulator::DigestMesh(std::make_shared<Mesh>(), nullptr);
+
+  auto cube = MeshManipulator::SplitWithPlane(&Plane(0));
+  auto triangle = MeshManipulator::SplitWithPlane(&otherPlane);
+  ASSERT_TRUE(cube && triangle);
+  EXPECT_EQ((*cube)[0]->positions.size(), 35u);
+  EXPECT_EQ((*triangle)[0]->positions.size(), 5u);  // centre and the pair's four
+  EXPECT_EQ((*triangle)[1]->positions.size(), 4u);  // centre and the lone corner's three
+  EXPECT_EQ(Digested().meshTransform(), &meshNode);
+
+  MeshSplitter first, second;
+  first.Digest(Cube(), &meshNode);
+  second.Digest(Triangle({0, -1, 0}, {1, 1, 0}, {-1, 1, 0}), &meshNode);
+  EXPECT_EQ(first.Split(Vec3(0), Vec3(0, 1, 0)).value()[1]->positions.size(), 35u);
+  EXPECT_EQ(second.Split(Vec3(0), Vec3(0, 1, 0)).value()[1]->positions.size(), 4u);
+  EXPECT_EQ(first.Split(Vec3(0), Vec3(0, 1, 0)).value()[0]->positions.size(), 35u) << "unchanged by the other";
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST_F(CameraControllerTest, CreationPublishesSquaresRangeAndStartsAtClosestZoom
   Setup s;
   s.maxDist = 7;
   Build(s);
-  EXPECT_EQ(CameraController::camera.Get(), rig);
+  EXPECT_EQ(CameraController::camera.In(scene()).Get(), rig);
   EXPECT_FLOAT_EQ(rig->maxDist, 49);
   EXPECT_FLOAT_EQ(rig->CurrentZoom(), 4);
   ExpectVec(rig->CurrentBaseRotation(), Vec3(20, 0, 0), 1e-3f);
@@ -230,7 +230,7 @@ TEST_F(CameraControllerTest, TransitionRetargetsTheRigAndGlides) {
 
   // With no rig in the scene the record changes nothing.
   scene().DestroyImmediate(cam);
-  EXPECT_FALSE(CameraController::camera);
+  EXPECT_FALSE(CameraController::camera.In(scene()));
   t.MakeTransition();
 }
 

@@ -89,7 +89,7 @@ TEST_F(ArenaLayoutTest, HudFollowsTheWindowThroughResizes) {
 
   // The end panel shown after a turn covers the new screen, its card on it.
   input().SetScreenSize({1280, 720});
-  UiManager::singleton->GameOver();
+  UiManager::singleton.In(scene())->GameOver();
   Frames(1);
   ScreenRect shade = RectOf("EndPanel");
   EXPECT_NEAR(shade.min.x, 0, 1);
@@ -109,7 +109,7 @@ TEST_F(ArenaLayoutTest, PanelKeepsItsPlaceDuringAStrokeAndTakesTheNewOneAfter) {
   Subscription sub = UIDrawer::onDrawFinish.Subscribe([&](std::vector<Vec2> s) { sketches.push_back(std::move(s)); });
   scene().Find("PlayButton")->GetComponent<UIButton>()->onClick();
   SimulateFor(0.6);
-  UIDrawer* panel = UIDrawer::uiDrawer.Get();
+  UIDrawer* panel = UIDrawer::uiDrawer.In(scene()).Get();
   ASSERT_NE(panel, nullptr);
   const ScreenRect before = RectOf("SketchPanel");
   const float stepBefore = panel->drawDistanceTreshold;

@@ -18,12 +18,12 @@ class ArenaLevelTest : public EngineTest {};
 TEST_F(ArenaLevelTest, LevelIsWiredAndPlaysThroughPlayAndStrokes) {
   scene().LoadNow(0);
   Frames(1);
-  UiManager* ui = UiManager::singleton.Get();
+  UiManager* ui = UiManager::singleton.In(scene()).Get();
   ASSERT_NE(ui, nullptr);
   EXPECT_EQ(scene().FindAll<AiCharacter>().size(), 5u);
   ASSERT_EQ(scene().FindAll<PlayerCharacter>().size(), 1u);
-  EXPECT_TRUE(CameraController::camera);
-  EXPECT_TRUE(UIDrawer::uiDrawer);
+  EXPECT_TRUE(CameraController::camera.In(scene()));
+  EXPECT_TRUE(UIDrawer::uiDrawer.In(scene()));
   EXPECT_EQ(scene().FindAll<Destroyer>().size(), 1u);
   EXPECT_FALSE(scene().Find("SaveButton")) << "editor only";
   EXPECT_FALSE(scene().Find("EndPanel"));
@@ -34,7 +34,7 @@ TEST_F(ArenaLevelTest, LevelIsWiredAndPlaysThroughPlayAndStrokes) {
   play->GetComponent<UIButton>()->onClick();
   SimulateFor(0.6);
   for (auto* ai : scene().FindAll<AiCharacter>()) EXPECT_TRUE(ai->IsMoving());
-  EXPECT_TRUE(UIDrawer::uiDrawer->Enabled());
+  EXPECT_TRUE(UIDrawer::uiDrawer.In(scene())->Enabled());
 
   // A stroke arms the player and sets it walking.
   std::vector<Vec2> stroke;
@@ -53,7 +53,7 @@ TEST_F(ArenaLevelTest, LevelIsWiredAndPlaysThroughPlayAndStrokes) {
 TEST_F(ArenaLevelTest, KillZoneFallsAndLandedCoinsReachTheMatch) {
   scene().LoadNow(0);
   Frames(1);
-  UiManager* ui = UiManager::singleton.Get();
+  UiManager* ui = UiManager::singleton.In(scene()).Get();
   Destroyer* zone = scene().FindFirst<Destroyer>();
   PlayerCharacter* player = scene().FindFirst<PlayerCharacter>();
   ASSERT_TRUE(ui && zone && player);
@@ -74,9 +74,9 @@ TEST_F(ArenaLevelTest, KillZoneFallsAndLandedCoinsReachTheMatch) {
 TEST_F(ArenaLevelTest, RestartKeepsOneAnalyticsPairAndTheLevel) {
   scene().LoadNow(0);
   Frames(1);
-  UiManager::singleton->Restart();
+  UiManager::singleton.In(scene())->Restart();
   Frames(2);
-  UiManager::singleton->Restart();
+  UiManager::singleton.In(scene())->Restart();
   Frames(2);
   EXPECT_EQ(scene().FindAll<UiManager>().size(), 1u);
   EXPECT_EQ(scene().FindAll<PlayerCharacter>().size(), 1u);

@@ -24,7 +24,7 @@ TEST_F(ArenaStrokeTest, SlowStrokeWhileAFighterFallsIsAnnounced) {
   Subscription sub = UIDrawer::onDrawFinish.Subscribe([&](std::vector<Vec2> s) { sketches.push_back(s.size()); });
   scene().Find("PlayButton")->GetComponent<UIButton>()->onClick();
   SimulateFor(0.6);
-  UIDrawer* panel = UIDrawer::uiDrawer.Get();
+  UIDrawer* panel = UIDrawer::uiDrawer.In(scene()).Get();
   ASSERT_TRUE(panel && panel->IsActiveAndEnabled());
   ScreenRect r = panel->GetComponent<UIRect>()->Screen();
 

@@ -307,7 +307,7 @@ TEST_F(ArenaLibraryTest, PackagedSketchesLoadUnchanged) {
   Log::Capture log;
   scene().LoadNow(Scene::IndexOf("arena"));
   Frames(1);
-  UIDrawer* panel = UIDrawer::uiDrawer.Get();
+  UIDrawer* panel = UIDrawer::uiDrawer.In(scene()).Get();
   ASSERT_TRUE(panel && panel->library && panel->shapeList());
   EXPECT_EQ(panel->library->pointLimit, SceneKit::kArenaStrokePoints);
   EXPECT_EQ(panel->particleLimit, SceneKit::kArenaStrokePoints);

@@ -82,7 +82,7 @@ class UIDrawerTest : public EngineTest {
   UIDrawer& MakePanel(PanelSetup s = {}) {
     scene().LoadNow([&](Scene& sc) { Build(sc, s); });
     Frames(1);
-    EXPECT_EQ(UIDrawer::uiDrawer.Get(), panel.Get());
+    EXPECT_EQ(UIDrawer::uiDrawer.In(scene()).Get(), panel.Get());
     return *panel;
   }
   void Build(Scene& sc, const PanelSetup& s) {
