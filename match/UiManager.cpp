@@ -120,7 +120,8 @@ void UiManager::ShowEndPanel() {
 
 void UiManager::Win() {
   ShowEndPanel();
-  int level = Level(GetEngine().platform);
+  Platform& platform = GetEngine().platform;
+  int level = Level(platform);
   if (GA* ga = GA::Instance.In(GetScene())) ga->OnStageComple(level);
   if (FBAnalytics* fb = FBAnalytics::Instance.In(GetScene()))
     fb->LogAchievedLevelEvent("level_ " + std::to_string(level));

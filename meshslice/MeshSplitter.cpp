@@ -172,6 +172,89 @@ struct Cursor {
                           std::to_string(size));
 }
 
+
+// The uv of a vertex index. A list at least as long as the vertex list
+// needs no checks (the digestion checked every index against that list).
+struct UvLookup {
+  const Vec2* data;
+  size_t count;
+  bool complete;
+  Vec2 operator()(int32_t i) const {
+    if (!complete && (i < 0 || static_cast<size_t>(i) >= count)) UvMissing(i, count);
+    return data[i];
+  }
+};
+
+// A triangle wholly on one side: its corners, their uvs and one face.
+void WriteWhole(Cursor& c, const MeshTriangle& t, const UvLookup& uvAt) {
+  const int32_t k = c.next;
+  c.verts[k] = t.verticeA();
+  c.verts[k + 1] = t.verticeB();
+  c.verts[k + 2] = t.verticeC();
+  c.uv[k] = uvAt(t.a());
+  c.uv[k + 1] = uvAt(t.b());
+  c.uv[k + 2] = uvAt(t.c());
+  std::construct_at(c.face++, t.verticeA(), t.verticeB(), t.verticeC(), k, k + 1, k + 2);
+  c.next = k + 3;
+}
+
+// A triangle across the plane: one lone corner on one side, the pair on
+// the other. `s` holds the corners' sides (bit k: corner k is positive).
+void WriteCut(Cursor& pair, Cursor& solo, bool pairPositive, uint8_t s, const MeshTriangle& t, const Plane& plane,
+              const UvLookup& uvAt) {
+  const uint8_t loneBits = pairPositive ? uint8_t(~s & 7) : s;
+  const int lone = loneBits == 1 ? 0 : loneBits == 2 ? 1 : 2;
+  const Vec3 corner[3] = {t.verticeA(), t.verticeB(), t.verticeC()};
+  const int first = lone == 0 ? 1 : 0;  // pair corners in A, B, C order
+  const int second = lone == 2 ? 1 : 2;
+  const Vec3& l = corner[lone];
+  const Vec3 cutFirst = plane.Cut(corner[first], l);
+  const Vec3 cutSecond = plane.Cut(corner[second], l);
+  const CutLayout& lay = kLayouts[lone][pairPositive];
+
+  const int32_t k = pair.next;
+  pair.verts[k] = corner[first];
+  pair.verts[k + 1] = corner[second];
+  pair.verts[k + 2] = cutFirst;
+  pair.verts[k + 3] = cutSecond;
+  // Only a triangle cut off at C keeps the pair corners' own coordinates;
+  // every other new vertex keeps (0, 0).
+  if (lone == 2) {
+    pair.uv[k] = uvAt(t.a());
+    pair.uv[k + 1] = uvAt(t.b());
+  }
+  pair.Face(k, lay.pairFaces[0]);
+  pair.Face(k, lay.pairFaces[1]);
+  pair.Cap(k, lay.pairCap);
+  pair.next = k + 4;
+
+  const int32_t j = solo.next;
+  solo.verts[j] = l;
+  solo.verts[j + 1] = cutFirst;
+  solo.verts[j + 2] = cutSecond;
+  solo.Face(j, lay.loneFace);
+  solo.Cap(j, lay.loneCap);
+  solo.next = j + 3;
+}
+
+// The cap centre: the mean of both cut points of every cut triangle, read
+// off the `cuts` cap triangles of one piece. The mean of finite points is
+// finite; when the running sum is not (a mesh near the float limit), it is
+// taken again in double.
+Vec3 CapCentre(const Piece& piece, size_t cuts) {
+  Vec3 centre(0.0f);
+  for (const MeshTriangle* cap = piece.caps; cap != piece.caps + cuts; ++cap)
+    centre += cap->verticeB() + cap->verticeC();
+  centre /= static_cast<float>(2 * cuts);
+  if (!Finite(centre)) {
+    glm::dvec3 sum(0.0);
+    for (const MeshTriangle* cap = piece.caps; cap != piece.caps + cuts; ++cap)
+      sum += glm::dvec3(cap->verticeB()) + glm::dvec3(cap->verticeC());
+    centre = Vec3(sum / double(2 * cuts));
+  }
+  return centre;
+}
+
 }  // namespace
 
 // The split's working lists, whose memory is kept from one cut to the next.
@@ -270,11 +353,7 @@ std::optional<MeshSplitter::Pieces> MeshSplitter::split(const Vec3& unitNormal, 
   const Vec2* uvData = uvs.data();
   const size_t uvCount = uvs.size();
   const bool uvsComplete = uvCount >= vertices.size();
-  auto uvAt = [&](int32_t i) -> Vec2 {
-    if (!uvsComplete && (i < 0 || static_cast<size_t>(i) >= uvCount)) UvMissing(i, uvCount);
-    return uvData[i];
-  };
-
+  const UvLookup uvAt{uvData, uvCount, uvsComplete};
 
   if (cuts == 0) {
     // Nothing to build, but a triangle whose uvs are missing is still an
@@ -289,6 +368,8 @@ std::optional<MeshSplitter::Pieces> MeshSplitter::split(const Vec3& unitNormal, 
     return std::nullopt;
   }
 
+  // Both pieces sized exactly, then every triangle written to its piece (a
+  // cut one to both), then the shared cap centre.
   const size_t positiveVerts = 1 + 3 * whole[1] + 4 * twoPositive + 3 * onePositive;
   const size_t negativeVerts = 1 + 3 * whole[0] + 4 * onePositive + 3 * twoPositive;
   if (positiveVerts > size_t(INT32_MAX) || negativeVerts > size_t(INT32_MAX))
@@ -298,80 +379,17 @@ std::optional<MeshSplitter::Pieces> MeshSplitter::split(const Vec3& unitNormal, 
   pieces[0].Start(negativeVerts, whole[0] + 2 * onePositive + twoPositive, cuts, scratch.triangles[0]);
   Cursor positive(pieces[1]), negative(pieces[0]);
 
-  // A triangle wholly on one side: its corners, their uvs and one face.
-  auto wholeTriangle = [&](Cursor& c, const MeshTriangle& t) {
-    const int32_t k = c.next;
-    c.verts[k] = t.verticeA();
-    c.verts[k + 1] = t.verticeB();
-    c.verts[k + 2] = t.verticeC();
-    c.uv[k] = uvAt(t.a());
-    c.uv[k + 1] = uvAt(t.b());
-    c.uv[k + 2] = uvAt(t.c());
-    std::construct_at(c.face++, t.verticeA(), t.verticeB(), t.verticeC(), k, k + 1, k + 2);
-    c.next = k + 3;
-  };
-
-  // A triangle across the plane: one lone corner on one side, the pair on
-  // the other.
-  auto cutTriangle = [&](Cursor& pair, Cursor& solo, bool pairPositive, uint8_t s, const MeshTriangle& t) {
-    const uint8_t loneBits = pairPositive ? uint8_t(~s & 7) : s;
-    const int lone = loneBits == 1 ? 0 : loneBits == 2 ? 1 : 2;
-    const Vec3 corner[3] = {t.verticeA(), t.verticeB(), t.verticeC()};
-    const int first = lone == 0 ? 1 : 0;  // pair corners in A, B, C order
-    const int second = lone == 2 ? 1 : 2;
-    const Vec3& l = corner[lone];
-    const Vec3 cutFirst = plane.Cut(corner[first], l);
-    const Vec3 cutSecond = plane.Cut(corner[second], l);
-    const CutLayout& lay = kLayouts[lone][pairPositive];
-
-    const int32_t k = pair.next;
-    pair.verts[k] = corner[first];
-    pair.verts[k + 1] = corner[second];
-    pair.verts[k + 2] = cutFirst;
-    pair.verts[k + 3] = cutSecond;
-    // Only a triangle cut off at C keeps the pair corners' own coordinates;
-    // every other new vertex keeps (0, 0).
-    if (lone == 2) {
-      pair.uv[k] = uvAt(t.a());
-      pair.uv[k + 1] = uvAt(t.b());
-    }
-    pair.Face(k, lay.pairFaces[0]);
-    pair.Face(k, lay.pairFaces[1]);
-    pair.Cap(k, lay.pairCap);
-    pair.next = k + 4;
-
-    const int32_t j = solo.next;
-    solo.verts[j] = l;
-    solo.verts[j + 1] = cutFirst;
-    solo.verts[j + 2] = cutSecond;
-    solo.Face(j, lay.loneFace);
-    solo.Cap(j, lay.loneCap);
-    solo.next = j + 3;
-  };
-
   for (size_t i = 0; i < count; ++i) {
     const MeshTriangle& t = tris[i];
     switch (const uint8_t s = sides[i]) {
-      case 7: wholeTriangle(positive, t); break;
-      case 0: wholeTriangle(negative, t); break;
-      case 3: case 5: case 6: cutTriangle(positive, negative, true, s, t); break;
-      default: cutTriangle(negative, positive, false, s, t); break;
+      case 7: WriteWhole(positive, t, uvAt); break;
+      case 0: WriteWhole(negative, t, uvAt); break;
+      case 3: case 5: case 6: WriteCut(positive, negative, true, s, t, plane, uvAt); break;
+      default: WriteCut(negative, positive, false, s, t, plane, uvAt); break;
     }
   }
 
-  // The cap centre: the mean of both cut points of every cut triangle. The
-  // mean of finite points is finite; when the running sum is not (a mesh
-  // near the float limit), it is taken again in double.
-  Vec3 centre(0.0f);
-  for (const MeshTriangle* cap = pieces[1].caps; cap != pieces[1].caps + cuts; ++cap)
-    centre += cap->verticeB() + cap->verticeC();
-  centre /= static_cast<float>(2 * cuts);
-  if (!Finite(centre)) {
-    glm::dvec3 sum(0.0);
-    for (const MeshTriangle* cap = pieces[1].caps; cap != pieces[1].caps + cuts; ++cap)
-      sum += glm::dvec3(cap->verticeB()) + glm::dvec3(cap->verticeC());
-    centre = Vec3(sum / double(2 * cuts));
-  }
+  const Vec3 centre = CapCentre(pieces[1], cuts);
   for (Piece& piece : pieces) piece.verts[0] = centre;
 
   Pieces out;
