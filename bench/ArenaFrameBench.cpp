@@ -74,7 +74,7 @@ class ArenaRun {
     engine_->RunFor(0.7, kFrame);  // past "GO!"
     std::vector<Vec2> stroke;
     for (int i = 0; i < 24; ++i) stroke.emplace_back(float(i), 2.0f * std::sin(float(i) * 0.5f));
-    UIDrawer::onDrawFinish.Fire(stroke);
+    UIDrawer::onDrawFinish.In(engine_->scene).Fire(stroke);
     engine_->RunFor(2.5, kFrame);  // every computer fighter has asked for arms
     return Alive() >= fighters_ - fighters_ / 4;
   }

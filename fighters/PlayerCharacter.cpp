@@ -11,7 +11,7 @@ void PlayerCharacter::OnStart() {
 
 void PlayerCharacter::GetArms() {
   Ref<PlayerCharacter> self(this);
-  sketches_ = UIDrawer::onDrawFinish.Subscribe([self](std::vector<Vec2> sketch) {
+  sketches_ = UIDrawer::onDrawFinish.In(GetScene()).Subscribe([self](std::vector<Vec2> sketch) {
     if (PlayerCharacter* p = Alive(self)) p->Make2Arms(std::make_shared<std::vector<Vec2>>(std::move(sketch)));
   });
 }

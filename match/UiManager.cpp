@@ -34,7 +34,7 @@ void UiManager::OnStart() {
   if (saveButon && !platform.InEditor()) saveButon->SetActive(false);
   if (drawPanel) drawPanel->SetEnabled(false);
   Ref<UiManager> self(this);
-  sketches_ = UIDrawer::onDrawFinish.Subscribe([self](std::vector<Vec2> points) {
+  sketches_ = UIDrawer::onDrawFinish.In(GetScene()).Subscribe([self](std::vector<Vec2> points) {
     if (self) self->UiDrawerHook(std::move(points));
   });
   StartRoutine(RankUpdate());

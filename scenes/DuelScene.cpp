@@ -47,7 +47,7 @@ class DuelReferee final : public Component {
 
   void OnStart() override {
     Ref<DuelReferee> self(this);
-    sketches_ = UIDrawer::onDrawFinish.Subscribe([self](std::vector<Vec2>) {
+    sketches_ = UIDrawer::onDrawFinish.In(GetScene()).Subscribe([self](std::vector<Vec2>) {
       if (DuelReferee* r = self.Get())
         if (PlayerCharacter* p = r->player.Get()) p->StartPlayer();
     });
@@ -63,7 +63,7 @@ class DuelReferee final : public Component {
     if (UIText* b = banner.Get()) b->text = "GO!";
     for (AiCharacter* ai : GetScene().FindAll<AiCharacter>()) ai->StartPlaying();
     if (SketchLibrary* lib = library.Get())
-      if (auto first = lib->RandomSketch()) UIDrawer::onDrawFinish.Fire(*first);
+      if (auto first = lib->RandomSketch()) UIDrawer::onDrawFinish.In(GetScene()).Fire(*first);
     co_await Wait::Seconds(1.0f);
     if (UIText* b = banner.Get()) b->text = "DRAW YOUR ARMS";
   }

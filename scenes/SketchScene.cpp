@@ -33,7 +33,7 @@ class SketchArm final : public Component {
   // so the library is loaded.
   void OnStart() override {
     Ref<SketchArm> self(this);
-    sketches_ = UIDrawer::onDrawFinish.Subscribe([self](std::vector<Vec2> sketch) {
+    sketches_ = UIDrawer::onDrawFinish.In(GetScene()).Subscribe([self](std::vector<Vec2> sketch) {
       if (self) self->Build(std::move(sketch));
     });
     if (SketchLibrary* lib = library.Get())

@@ -12,9 +12,9 @@
 #include "sketching/LineBar.h"
 
 const SceneInstance<UIDrawer> UIDrawer::uiDrawer;
-UIDrawer::DrawEvent UIDrawer::onDrawStart;
-UIDrawer::DrawEvent UIDrawer::onDrawFinish;
-UIDrawer::DrawEvent UIDrawer::onDrawUpdate;
+const SceneEvent<UIDrawer::DrawStarted, std::vector<Vec2>> UIDrawer::onDrawStart;
+const SceneEvent<UIDrawer::DrawFinished, std::vector<Vec2>> UIDrawer::onDrawFinish;
+const SceneEvent<UIDrawer::DrawUpdated, std::vector<Vec2>> UIDrawer::onDrawUpdate;
 
 // --- Panel ------------------------------------------------------------------
 
@@ -130,7 +130,7 @@ Routine UIDrawer::DrawProcess() {
   lastPos = PointerPos();
   drawing_ = true;
   if (auto p = SketchPoint(lastPos)) points_.push_back(*p);  // checked by the frame hook
-  onDrawStart.Fire(points_);
+  onDrawStart.In(GetScene()).Fire(points_);
 
   // Later steps: one per frame, at its end. At most one point per step, so
   // the points stay evenly spaced and a fast stroke trails the finger.
@@ -152,7 +152,7 @@ Routine UIDrawer::DrawProcess() {
       NewActiveLine();
       lastPos = *q;
       points_.push_back(*qPoint);
-      onDrawUpdate.Fire(points_);
+      onDrawUpdate.In(GetScene()).Fire(points_);
       // Trimmed after the update event, which may so carry one point more.
       std::vector<SceneNode*> kids = Node().LiveChildren();
       if (int64_t(kids.size()) > int64_t(particleLimit)) {
@@ -173,7 +173,7 @@ Routine UIDrawer::DrawProcess() {
   // has no sketch to announce.
   if (!points_.empty()) {
     lastShape = points_;
-    onDrawFinish.Fire(points_);
+    onDrawFinish.In(GetScene()).Fire(points_);
   }
   drawing_ = false;
   drawCoroutine = {};

@@ -24,6 +24,7 @@
 #include "core/math/Math.h"
 #include "core/scene/Component.h"
 #include "core/scene/Event.h"
+#include "core/scene/SceneEvent.h"
 #include "core/scene/SceneInstance.h"
 #include "sketching/SketchLibrary.h"
 
@@ -62,18 +63,22 @@ class UIDrawer final : public Component {
   bool ClearAtStart = false;
   bool ClearAtEnd = false;
 
-  // The events are shared by every panel. A scene load deletes the old
-  // scene's subscribers, and their tokens with them, before the new scene's
-  // creation hooks run; so after a reload only the new scene's subscribers
-  // (which subscribe in their start hooks) are called, and a panel made
-  // during a level leaves the level's subscribers in place.
-  //
+  // Each scene has its own events, shared by every panel in it (reach them
+  // with `.In(scene)`), so a panel never calls another engine's
+  // subscribers. A scene load deletes the old scene's subscribers, and
+  // their tokens with them, before the new scene's creation hooks run; so
+  // after a reload only the new scene's subscribers (which subscribe in
+  // their start hooks) are called, and a panel made during a level leaves
+  // the level's subscribers in place.
+  struct DrawStarted;
+  struct DrawFinished;
+  struct DrawUpdated;
   // A stroke has started (its first point).
-  static DrawEvent onDrawStart;
+  static const SceneEvent<DrawStarted, std::vector<Vec2>> onDrawStart;
   // A stroke has ended: the sketch.
-  static DrawEvent onDrawFinish;
+  static const SceneEvent<DrawFinished, std::vector<Vec2>> onDrawFinish;
   // A point has been committed (all points so far).
-  static DrawEvent onDrawUpdate;
+  static const SceneEvent<DrawUpdated, std::vector<Vec2>> onDrawUpdate;
 
   // From the first point of a stroke until its finish event has fired.
   bool drawing() const { return drawing_; }

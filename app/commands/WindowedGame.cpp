@@ -66,9 +66,9 @@ struct FrameTimer {
 // for as long as the window runs (scene loads included).
 struct SketchReporter {
   Subscription subscription;
-  void Watch() {
+  void Watch(Scene& scene) {
     if (subscription) return;
-    subscription = UIDrawer::onDrawFinish.Subscribe([](std::vector<Vec2> points) {
+    subscription = UIDrawer::onDrawFinish.In(scene).Subscribe([](std::vector<Vec2> points) {
       Log::Info("Sketch drawn: " + std::to_string(points.size()) + " points");
     });
   }
@@ -172,7 +172,7 @@ bool WindowedFrame(WindowedRun& run) {
     engine.RunFrame(dt);
   }
   run.timer.Add(now, Window::Now(), engineFrames);
-  run.sketches.Watch();
+  run.sketches.Watch(engine.scene);
 
   if (run.framesLeft > 0 && --run.framesLeft == 0) {
     int w = 0, h = 0;

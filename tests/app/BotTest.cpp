@@ -216,7 +216,7 @@ class BotPlayTest : public EngineTest {
 TEST_F(BotPlayTest, DrawsLibraryStrokesThroughThePanelAndRestarts) {
   scene().LoadNow(0);
   std::vector<std::vector<Vec2>> sketches;
-  Subscription sub = UIDrawer::onDrawFinish.Subscribe([&](std::vector<Vec2> s) { sketches.push_back(std::move(s)); });
+  Subscription sub = UIDrawer::onDrawFinish.In(scene()).Subscribe([&](std::vector<Vec2> s) { sketches.push_back(std::move(s)); });
   Bot::Settings settings;
   settings.levelSeconds = 120;
   Bot bot(*engine, 4, settings);
@@ -261,7 +261,7 @@ TEST_F(BotPlayTest, DrawsLibraryStrokesThroughThePanelAndRestarts) {
 TEST_F(BotPlayTest, DrawsAgainSoonAfterAnArmBreaks) {
   scene().LoadNow(0);
   int finished = 0;
-  Subscription sub = UIDrawer::onDrawFinish.Subscribe([&](std::vector<Vec2>) { ++finished; });
+  Subscription sub = UIDrawer::onDrawFinish.In(scene()).Subscribe([&](std::vector<Vec2>) { ++finished; });
   Bot bot(*engine, 8);
   auto frame = [&] {
     bot.BeforeFrame();
@@ -323,7 +323,7 @@ class BotHugeSketchTest : public BotPlayTest {
 TEST_F(BotHugeSketchTest, StillDrawsAWholeStrokeOnThePanel) {
   scene().LoadNow(0);
   std::vector<std::vector<Vec2>> sketches;
-  Subscription sub = UIDrawer::onDrawFinish.Subscribe([&](std::vector<Vec2> s) { sketches.push_back(std::move(s)); });
+  Subscription sub = UIDrawer::onDrawFinish.In(scene()).Subscribe([&](std::vector<Vec2> s) { sketches.push_back(std::move(s)); });
   Bot bot(*engine, 4);
   for (int frame = 0; frame < 60 * 20 && sketches.empty(); ++frame) {
     bot.BeforeFrame();

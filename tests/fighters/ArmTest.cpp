@@ -23,7 +23,7 @@ class ArmTest : public FighterTest {
   }
   // Gives both arms the shape of `sketch` and lets the queue place them.
   void Draw(const std::vector<Vec2>& sketch) {
-    UIDrawer::onDrawFinish.Fire(sketch);
+    UIDrawer::onDrawFinish.In(scene()).Fire(sketch);
     Frames(6);
   }
   std::vector<Vec2> Points(const MeshCreator::Job& j) { return *j.points; }
@@ -34,7 +34,7 @@ class ArmTest : public FighterTest {
 };
 
 TEST_F(ArmTest, EverySketchBuildsBothArmsFromOneArray) {
-  UIDrawer::onDrawFinish.Fire(Line(10));
+  UIDrawer::onDrawFinish.In(scene()).Fire(Line(10));
   ASSERT_EQ(builder->jobs.size(), 2u);
   EXPECT_EQ(builder->jobs[0].points, builder->jobs[1].points);
   EXPECT_EQ(builder->jobs[0].parents[0].Get(), p.arm1);
@@ -141,7 +141,7 @@ TEST_F(ArmTest, TheLeftArmIsMatchedByIdentityAndAnythingElseBreaksTheRight) {
 }
 
 TEST_F(ArmTest, BreakingTheLeftArmGivesItANewArrayAndLeavesTheSharedOne) {
-  UIDrawer::onDrawFinish.Fire(Line(10));
+  UIDrawer::onDrawFinish.In(scene()).Fire(Line(10));
   SketchPoints shared = builder->jobs[0].points;
   Frames(6);
   player->BreakArmOn(Vec2(5, 0), p.arm1);
@@ -169,7 +169,7 @@ TEST_F(ArmTest, NotFiniteBreakPointsAndGoneArmsAreIgnored) {
   ASSERT_EQ(builder->jobs.size(), 2u);
   SimulateFor(0.15);
   player->BreakArmOn(Vec2(5, 0), p.arm2);
-  UIDrawer::onDrawFinish.Fire(Line(4));
+  UIDrawer::onDrawFinish.In(scene()).Fire(Line(4));
   Frames(8);
 }
 

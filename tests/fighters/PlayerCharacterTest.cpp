@@ -28,12 +28,12 @@ TEST_F(PlayerCharacterTest, ApproachRunsTwoAndAHalfSecondsStraightThroughTheCent
   ArmBuilder();
   Frames(1);
 
-  UIDrawer::onDrawFinish.Fire(Line(5));
+  UIDrawer::onDrawFinish.In(scene()).Fire(Line(5));
   pc.StartPlayer();
   EXPECT_FLOAT_EQ(p.anim->GetFloat("MoveSpeed"), 1);
   SimulateFor(1.0);
   // A second sketch a second later: new arms, the approach goes on.
-  UIDrawer::onDrawFinish.Fire(Line(3));
+  UIDrawer::onDrawFinish.In(scene()).Fire(Line(3));
   pc.StartPlayer();
   SimulateFor(1.0);
   ExpectVec(p.root->Position(), Vec3(0, 0, -2 + 2.0f * pc.moveSpeed), 0.05f);
@@ -98,12 +98,12 @@ TEST_F(PlayerCharacterTest, AGoneFighterIsSkippedByTheFinishEvent) {
   auto& builder = ArmBuilder();
   auto& pc = Fighter<PlayerCharacter>("Hero", Vec3(0), &p);
   Frames(1);
-  EXPECT_EQ(UIDrawer::onDrawFinish.Count(), 1u);
+  EXPECT_EQ(UIDrawer::onDrawFinish.In(scene()).Count(), 1u);
   scene().Destroy(pc.Node());
-  UIDrawer::onDrawFinish.Fire(Line(4));  // during its last frame
+  UIDrawer::onDrawFinish.In(scene()).Fire(Line(4));  // during its last frame
   EXPECT_TRUE(builder.jobs.empty());
   Frames(1);
-  UIDrawer::onDrawFinish.Fire(Line(4));
+  UIDrawer::onDrawFinish.In(scene()).Fire(Line(4));
   EXPECT_TRUE(builder.jobs.empty());
 }
 

@@ -20,7 +20,7 @@ class SplineBrickTest : public FighterTest {
     p.body->SetConstraints(FreezeAll);
     p.arm2->SetLocalPosition(Vec3(0.6f, 20, 0));
     Frames(1);
-    UIDrawer::onDrawFinish.Fire(Line(10));
+    UIDrawer::onDrawFinish.In(scene()).Fire(Line(10));
     Frames(6);
     ASSERT_EQ(Boxes(), 9u);
   }
@@ -93,7 +93,7 @@ TEST_F(SplineBrickTest, CrossingArmsBreakEachOtherWithoutAPush) {
   q.arm2->SetLocalPosition(Vec3(0.6f, 20, 0));
   q.root->SetEulerAngles(Vec3(0, -90, 0));  // its left arm now runs along -z
   Frames(1);
-  UIDrawer::onDrawFinish.Fire(Line(10));
+  UIDrawer::onDrawFinish.In(scene()).Fire(Line(10));
   Frames(6);
   SimulateFor(0.15);
   ASSERT_FALSE(player->BreakLocked());

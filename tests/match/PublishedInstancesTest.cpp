@@ -95,6 +95,24 @@ TEST_F(TwoLevelsTest, EachLevelSeesOnlyItsOwnInstances) {
   Named::Of(scene()).ExpectAllIn(scene());
 }
 
+TEST_F(TwoLevelsTest, AStrokeReachesOnlyItsOwnLevel) {
+  scene().LoadNow(0);
+  Frames(1);
+  StartSecond();
+  // Each level's player and match controller listen to their own panel.
+  EXPECT_GT(UIDrawer::onDrawFinish.In(scene()).Count(), 0u);
+  EXPECT_EQ(UIDrawer::onDrawFinish.In(other->scene).Count(), UIDrawer::onDrawFinish.In(scene()).Count());
+  int mineHeard = 0, theirsHeard = 0;
+  Subscription mine = UIDrawer::onDrawFinish.In(scene()).Subscribe([&](std::vector<Vec2>) { ++mineHeard; });
+  Subscription theirs = UIDrawer::onDrawFinish.In(other->scene).Subscribe([&](std::vector<Vec2>) { ++theirsHeard; });
+  UIDrawer::onDrawFinish.In(scene()).Fire({{0, 0}, {1, 1}});
+  EXPECT_EQ(mineHeard, 1);
+  EXPECT_EQ(theirsHeard, 0) << "a stroke in one engine must not reach another's subscribers";
+  UIDrawer::onDrawFinish.In(other->scene).Fire({{0, 0}, {1, 1}});
+  EXPECT_EQ(mineHeard, 1);
+  EXPECT_EQ(theirsHeard, 1);
+}
+
 class PublishedInstanceTest : public EngineTest {};
 
 TEST_F(PublishedInstanceTest, ReadsAsNoneOnceItsNodeGoes) {

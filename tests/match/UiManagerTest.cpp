@@ -149,9 +149,9 @@ TEST_F(UiManagerTest, PlayRunsTheCountdownAndReleasesTheComputerFightersAndThePa
 TEST_F(UiManagerTest, EveryFinishedStrokeStartsThePlayer) {
   Load(1);
   Frames(1);
-  UIDrawer::onDrawFinish.Fire({{0, 0}, {1, 1}});
+  UIDrawer::onDrawFinish.In(scene()).Fire({{0, 0}, {1, 1}});
   EXPECT_TRUE(m.player->IsMoving());
-  UIDrawer::onDrawFinish.Fire({{0, 0}});  // a second start is ignored by the fighter
+  UIDrawer::onDrawFinish.In(scene()).Fire({{0, 0}});  // a second start is ignored by the fighter
   EXPECT_TRUE(m.player->IsMoving());
 }
 

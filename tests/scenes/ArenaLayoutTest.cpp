@@ -106,7 +106,7 @@ TEST_F(ArenaLayoutTest, PanelKeepsItsPlaceDuringAStrokeAndTakesTheNewOneAfter) {
   scene().LoadNow(0);
   Frames(1);
   std::vector<std::vector<Vec2>> sketches;
-  Subscription sub = UIDrawer::onDrawFinish.Subscribe([&](std::vector<Vec2> s) { sketches.push_back(std::move(s)); });
+  Subscription sub = UIDrawer::onDrawFinish.In(scene()).Subscribe([&](std::vector<Vec2> s) { sketches.push_back(std::move(s)); });
   scene().Find("PlayButton")->GetComponent<UIButton>()->onClick();
   SimulateFor(0.6);
   UIDrawer* panel = UIDrawer::uiDrawer.In(scene()).Get();

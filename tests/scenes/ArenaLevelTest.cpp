@@ -39,7 +39,7 @@ TEST_F(ArenaLevelTest, LevelIsWiredAndPlaysThroughPlayAndStrokes) {
   // A stroke arms the player and sets it walking.
   std::vector<Vec2> stroke;
   for (int i = 0; i < 16; ++i) stroke.emplace_back(float(i), 0.3f * float(i % 4));
-  UIDrawer::onDrawFinish.Fire(stroke);
+  UIDrawer::onDrawFinish.In(scene()).Fire(stroke);
   EXPECT_TRUE(scene().FindFirst<PlayerCharacter>()->IsMoving());
   SimulateFor(20.0);
 

@@ -21,7 +21,7 @@ TEST_F(ArenaStrokeTest, SlowStrokeWhileAFighterFallsIsAnnounced) {
   scene().LoadNow(0);
   Frames(1);
   std::vector<size_t> sketches;
-  Subscription sub = UIDrawer::onDrawFinish.Subscribe([&](std::vector<Vec2> s) { sketches.push_back(s.size()); });
+  Subscription sub = UIDrawer::onDrawFinish.In(scene()).Subscribe([&](std::vector<Vec2> s) { sketches.push_back(s.size()); });
   scene().Find("PlayButton")->GetComponent<UIButton>()->onClick();
   SimulateFor(0.6);
   UIDrawer* panel = UIDrawer::uiDrawer.In(scene()).Get();

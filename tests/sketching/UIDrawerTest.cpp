@@ -33,10 +33,10 @@ Vec2 SketchOf(Vec2 screen) { return 0.5f * screen - Vec2(400, 300); }
 struct Recorder {
   std::vector<Sketch> starts, updates, finishes;
   Subscription startSub, updateSub, finishSub;
-  void Attach() {
-    startSub = UIDrawer::onDrawStart.Subscribe([this](Sketch s) { starts.push_back(std::move(s)); });
-    updateSub = UIDrawer::onDrawUpdate.Subscribe([this](Sketch s) { updates.push_back(std::move(s)); });
-    finishSub = UIDrawer::onDrawFinish.Subscribe([this](Sketch s) { finishes.push_back(std::move(s)); });
+  void Attach(Scene& scene) {
+    startSub = UIDrawer::onDrawStart.In(scene).Subscribe([this](Sketch s) { starts.push_back(std::move(s)); });
+    updateSub = UIDrawer::onDrawUpdate.In(scene).Subscribe([this](Sketch s) { updates.push_back(std::move(s)); });
+    finishSub = UIDrawer::onDrawFinish.In(scene).Subscribe([this](Sketch s) { finishes.push_back(std::move(s)); });
   }
 };
 
@@ -48,7 +48,7 @@ class FinishListener final : public Component {
   int* heard = nullptr;
   void OnStart() override {
     Ref<FinishListener> self(this);
-    sub = UIDrawer::onDrawFinish.Subscribe([self](Sketch) {
+    sub = UIDrawer::onDrawFinish.In(GetScene()).Subscribe([self](Sketch) {
       if (self && self->heard) ++*self->heard;
     });
   }
@@ -138,7 +138,7 @@ class UIDrawerTest : public EngineTest {
 
 TEST_F(UIDrawerTest, TapGivesOnePointSketchAndNoUpdate) {
   UIDrawer& d = MakePanel();
-  rec.Attach();
+  rec.Attach(scene());
   Press({450, 350});
   EXPECT_TRUE(d.drawing());
   Release();
@@ -166,7 +166,7 @@ TEST_F(UIDrawerTest, StepThresholdIsStrictAndShortMovesOnlyStretchThePreview) {
     SCOPED_TRACE(testing::Message() << "offset " << c.offset.x << ", " << c.offset.y);
     UIDrawer& d = MakePanel();
     int updates = 0;
-    Subscription sub = UIDrawer::onDrawUpdate.Subscribe([&](Sketch) { updates++; });
+    Subscription sub = UIDrawer::onDrawUpdate.In(scene()).Subscribe([&](Sketch) { updates++; });
     Vec2 start(400, 300);
     Press(start);
     MoveTo(start + c.offset);
@@ -195,7 +195,7 @@ TEST_F(UIDrawerTest, StepThresholdIsStrictAndShortMovesOnlyStretchThePreview) {
 
 TEST_F(UIDrawerTest, FastFlickCommitsOnePointPerFrameEvenlySpaced) {
   UIDrawer& d = MakePanel();
-  rec.Attach();
+  rec.Attach(scene());
   Press({210, 200});
   // One frame jump most of the way across, along a diagonal.
   Vec2 far(590, 440);
@@ -232,7 +232,7 @@ TEST_F(UIDrawerTest, FastFlickCommitsOnePointPerFrameEvenlySpaced) {
 
 TEST_F(UIDrawerTest, LeavingEndsTheStrokeAndReenteringStartsANewOne) {
   MakePanel();
-  rec.Attach();
+  rec.Attach(scene());
   Press({595, 300});
   MoveTo({700, 300});  // out through the right edge, button still held
   ASSERT_EQ(rec.finishes.size(), 1u);
@@ -249,7 +249,7 @@ TEST_F(UIDrawerTest, LeavingEndsTheStrokeAndReenteringStartsANewOne) {
 
 TEST_F(UIDrawerTest, PressOutsideWaitsForThePointerToEnter) {
   MakePanel();
-  rec.Attach();
+  rec.Attach(scene());
   // The right and top edges are outside, the left and bottom ones inside.
   Press({600, 300});
   MoveTo({300, 450}, 2);
@@ -264,7 +264,7 @@ TEST_F(UIDrawerTest, TouchDrivesTheStrokeThroughThePointer) {
   input().touchDrivesPointer = false;
   MakePanel();
   EXPECT_TRUE(input().touchDrivesPointer);
-  rec.Attach();
+  rec.Attach(scene());
   input().FeedTouch(3, TouchPhase::Began, {300, 300});
   Frames(1);
   input().FeedTouch(3, TouchPhase::Moved, {335, 300});
@@ -285,7 +285,7 @@ TEST_F(UIDrawerTest, ParticleLimitKeepsTheNewestPoints) {
     SCOPED_TRACE(c.limit);
     MakePanel({.particleLimit = c.limit});
     Recorder r;
-    r.Attach();
+    r.Attach(scene());
     Press({250, 300});
     MoveTo({400, 300}, 8);  // eight commits
     Release();
@@ -304,11 +304,11 @@ TEST_F(UIDrawerTest, SubscribersGetTheirOwnCopyInOrder) {
   UIDrawer& d = MakePanel();
   std::vector<int> order;
   Sketch second;
-  Subscription first = UIDrawer::onDrawFinish.Subscribe([&](Sketch s) {
+  Subscription first = UIDrawer::onDrawFinish.In(scene()).Subscribe([&](Sketch s) {
     order.push_back(1);
     for (Vec2& p : s) p -= s[0];  // shifted in place, as the arm builder does
   });
-  Subscription then = UIDrawer::onDrawFinish.Subscribe([&](Sketch s) {
+  Subscription then = UIDrawer::onDrawFinish.In(scene()).Subscribe([&](Sketch s) {
     order.push_back(2);
     second = s;
   });
@@ -322,7 +322,7 @@ TEST_F(UIDrawerTest, SubscribersGetTheirOwnCopyInOrder) {
 
 TEST_F(UIDrawerTest, ContinuedStrokesAndTheClearThreeSecondsAfterTheEnd) {
   UIDrawer& d = MakePanel({.clearAtStart = false, .clearAtEnd = true});
-  rec.Attach();
+  rec.Attach(scene());
   // First stroke: two points.
   Press({300, 300});
   MoveTo({320, 300});
@@ -356,7 +356,7 @@ TEST_F(UIDrawerTest, ContinuedStrokesAndTheClearThreeSecondsAfterTheEnd) {
 
 TEST_F(UIDrawerTest, AReloadLeavesOnlyTheNewScenesSubscribers) {
   int old = 0, fresh = 0, starts = 0;
-  Subscription startSub = UIDrawer::onDrawStart.Subscribe([&](Sketch) { starts++; });
+  Subscription startSub = UIDrawer::onDrawStart.In(scene()).Subscribe([&](Sketch) { starts++; });
   auto build = [this](int* heard) {
     return [this, heard](Scene& sc) {
       Build(sc, {});
@@ -367,7 +367,7 @@ TEST_F(UIDrawerTest, AReloadLeavesOnlyTheNewScenesSubscribers) {
   Frames(1);
   scene().LoadNow(build(&fresh));  // a reload: the old listener's subscription must go
   Frames(1);
-  EXPECT_EQ(UIDrawer::onDrawFinish.Count(), 1u);
+  EXPECT_EQ(UIDrawer::onDrawFinish.In(scene()).Count(), 1u);
   Press({300, 300});
   Release();
   EXPECT_EQ(old, 0);
@@ -389,7 +389,7 @@ TEST_F(UIDrawerTest, APanelMadeDuringALevelKeepsTheLevelsSubscribers) {
   scene().Instantiate(first->Node()).SetPosition(Vec3(2000, 2000, 0));
   scene().Destroy(scene().Find("Leaving"));
   Frames(1);
-  EXPECT_EQ(UIDrawer::onDrawFinish.Count(), 1u);
+  EXPECT_EQ(UIDrawer::onDrawFinish.In(scene()).Count(), 1u);
   panel = first;
   Press({300, 300});
   Release();
@@ -399,7 +399,7 @@ TEST_F(UIDrawerTest, APanelMadeDuringALevelKeepsTheLevelsSubscribers) {
 
 TEST_F(UIDrawerTest, SwitchedOffMidStrokeThePanelDrawsAgainWhenBack) {
   UIDrawer& d = MakePanel();
-  rec.Attach();
+  rec.Attach(scene());
   Press({300, 300});
   d.Node().SetActive(false);
   Frames(2);
@@ -415,7 +415,7 @@ TEST_F(UIDrawerTest, StrokeOnAMisplacedPanelPublishesOnlyFinitePoints) {
   scene().LoadNow([&](Scene& sc) { Build(sc, {}); });
   panel->scaleFactor = std::numeric_limits<float>::max();
   Frames(1);
-  rec.Attach();
+  rec.Attach(scene());
   Press({300, 300});
   MoveTo({340, 300}, 3);
   Release();
@@ -555,7 +555,7 @@ TEST_F(UIDrawerTest, APanelWithoutALibraryStillDraws) {
   EXPECT_EQ(log.Count("UIDrawer: no sketch library to load"), 1);
   EXPECT_FALSE(d.shapeList().has_value());
   EXPECT_FALSE(d.RandomSketchData().has_value());
-  rec.Attach();
+  rec.Attach(scene());
   Press({300, 300});
   Release();
   EXPECT_EQ(rec.finishes.size(), 1u);
