@@ -7,19 +7,6 @@
 #include "fighters/Animator.h"
 
 namespace BodyModel {
-namespace {
-
-template <class R>
-SceneNode& Part(Scene& s, const char* name, SceneNode& parent, MeshPtr mesh, Vec3 pos, Vec3 scale, Rgba color) {
-  SceneNode& n = s.CreateNode(name, &parent);
-  n.SetLocalPosition(pos);
-  n.SetLocalScale(scale);
-  n.AddComponent<MeshFilter>().mesh = std::move(mesh);
-  n.AddComponent<R>().MaterialInstance().color = color;
-  return n;
-}
-
-}  // namespace
 
 SceneNode& Build(Scene& s, SceneNode* parent, Rgba color) {
   SceneNode& root = s.CreateNode("Body", parent);

@@ -9,10 +9,11 @@
 //     HipL, HipR (pivots)
 //       LegL, LegR
 
-#include "core/math/Math.h"
+#include <utility>
 
-class Scene;
-class SceneNode;
+#include "core/math/Math.h"
+#include "core/render/MeshFilter.h"
+#include "core/scene/Scene.h"
 
 namespace BodyModel {
 // The Animator parameter that walks the model: 1 while the fighter walks,
@@ -22,4 +23,15 @@ inline constexpr const char* kWalkParameter = "MoveSpeed";
 SceneNode& Build(Scene& scene, SceneNode* parent, Rgba color);
 // Gives every renderer under `root` its own material in `color`.
 void SetColor(SceneNode& root, Rgba color);
+// One visible part under `parent`: `mesh` drawn by a renderer R in its own
+// material of `color`, at `pos` and `scale` in the parent's space.
+template <class R>
+SceneNode& Part(Scene& s, const char* name, SceneNode& parent, MeshPtr mesh, Vec3 pos, Vec3 scale, Rgba color) {
+  SceneNode& n = s.CreateNode(name, &parent);
+  n.SetLocalPosition(pos);
+  n.SetLocalScale(scale);
+  n.AddComponent<MeshFilter>().mesh = std::move(mesh);
+  n.AddComponent<R>().MaterialInstance().color = color;
+  return n;
+}
 }  // namespace BodyModel

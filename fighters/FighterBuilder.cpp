@@ -32,12 +32,7 @@ const Rgba kEye{0.06f, 0.06f, 0.08f, 1};
 const Rgba kPropeller{0.98f, 0.82f, 0.20f, 1};
 
 SceneNode& Solid(Scene& s, const char* name, SceneNode& parent, MeshPtr mesh, Rgba color, Vec3 pos, Vec3 scale) {
-  SceneNode& n = s.CreateNode(name, &parent);
-  n.SetLocalPosition(pos);
-  n.SetLocalScale(scale);
-  n.AddComponent<MeshFilter>().mesh = std::move(mesh);
-  n.AddComponent<MeshRenderer>().MaterialInstance().color = color;
-  return n;
+  return BodyModel::Part<MeshRenderer>(s, name, parent, std::move(mesh), pos, scale, color);
 }
 
 void Recolor(SceneNode* n, Rgba c) {
