@@ -11,6 +11,8 @@
 #include "fighters/Character.h"
 #include "fighters/PlayerCharacter.h"
 
+const SceneEvent<Destroyer::Fell, Destroyer::Fall> Destroyer::onFall;
+
 Character* Destroyer::Victim(SceneNode* node) {
   if (!node || node->IsDestroying()) return nullptr;
   return node->GetComponent<Character>();
@@ -28,6 +30,8 @@ void Destroyer::OnCollision(const Collision& contact) {
   Log::Info(fighter->ClassName());
   Ref<Character> hitter(LiveHitter(*fighter));
   Ref<Character> fallen(fighter);
+  onFall.In(GetScene()).Fire(Fall{fallen, hitter, fighter->Node().Position()});
+  if (!fallen) return;
   if (onFighterFell) onFighterFell(*fighter);
   // A listener that removed the fighter at once left nothing to finish.
   if (!fallen) return;
@@ -41,8 +45,9 @@ void Destroyer::OnCollision(const Collision& contact) {
 void Destroyer::OnTrigger(Collider& other) {
   Character* fighter = Victim(&other.Node());
   if (!fighter) return;
-  Moneyplosion(fighter->Node().Position());
   Ref<Character> hitter(LiveHitter(*fighter));
+  onFall.In(GetScene()).Fire(Fall{Ref<Character>(fighter), hitter, fighter->Node().Position()});
+  Moneyplosion(fighter->Node().Position());
   if (hitter) hitter->Grow();
   GetScene().Destroy(fighter->Node());
 }

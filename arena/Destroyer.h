@@ -11,6 +11,7 @@
 
 #include "core/math/Math.h"
 #include "core/scene/Component.h"
+#include "core/scene/SceneEvent.h"
 
 class Character;
 class Random;
@@ -25,6 +26,18 @@ class Destroyer final : public Component {
   // destruction (which this zone does whatever the listener does). Set by
   // the scene; a copy of the zone keeps it.
   std::function<void(Character& fighter)> onFighterFell;
+
+  // Every death in a kill zone of the scene, solid or trigger, for what is
+  // shown and heard. Fires inside the hook, before `onFighterFell` and
+  // before the fighter is destroyed; `hitter` is the credited fighter (none
+  // when nobody is). Listeners must not destroy anything there.
+  struct Fall {
+    Ref<Character> fighter;
+    Ref<Character> hitter;
+    Vec3 at{0};
+  };
+  struct Fell;
+  static const SceneEvent<Fell, Fall> onFall;
 
   void OnCollision(const Collision& contact) override;
   void OnTrigger(Collider& other) override;

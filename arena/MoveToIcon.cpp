@@ -5,6 +5,8 @@
 #include "core/scene/Scene.h"
 #include "presentation/CameraController.h"
 
+const SceneEvent<MoveToIcon::Landed, int> MoveToIcon::onCoin;
+
 void MoveToIcon::OnStart() { StartRoutine(move()); }
 
 Routine MoveToIcon::move() {
@@ -31,6 +33,7 @@ Routine MoveToIcon::move() {
   }
   Node().SetPosition(goal);
   if (onLanded) onLanded(kValue);
+  onCoin.In(GetScene()).Fire(kValue);
   co_await Wait::PhysicsStep();
   GetScene().Destroy(Node());
 }

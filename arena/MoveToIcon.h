@@ -13,6 +13,7 @@
 #include "core/math/Math.h"
 #include "core/routine/Routine.h"
 #include "core/scene/Component.h"
+#include "core/scene/SceneEvent.h"
 
 class MoveToIcon final : public Component {
   INKFIST_COMPONENT(MoveToIcon)
@@ -26,6 +27,10 @@ class MoveToIcon final : public Component {
   // "Coin landed": runs once, on arrival, one physics step before the coin
   // is destroyed.
   std::function<void(int value)> onLanded;
+  // Every coin of the scene that reached the icon, right after its
+  // `onLanded`, for what is shown and heard.
+  struct Landed;
+  static const SceneEvent<Landed, int> onCoin;
 
   void OnStart() override;
 

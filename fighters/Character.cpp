@@ -49,6 +49,9 @@ MeshCreator* LiveBuilder(const Scene& scene) { return Alive(MeshCreator::meshCre
 constexpr float kReachSqr = 0.3f;
 }  // namespace
 
+const SceneEvent<Character::Pushed, Character::PushHit> Character::onPushed;
+const SceneEvent<Character::ArmBroken, Character::ArmBreak> Character::onArmBroken;
+
 Character::Character(const Character& o)
     : Component(o),
       nameText(o.nameText),
@@ -213,6 +216,9 @@ void Character::Push(Character* aic) {
     Log::Warning("A fighter without a rigid body cannot be pushed: " + aic->Node().Name());
   }
   aic->lastHitter = Ref<Character>(this);
+  const Vec3 mid = 0.5f * (Node().Position() + aic->Node().Position());
+  onPushed.In(GetScene()).Fire(PushHit{Ref<Character>(this), Ref<Character>(aic),
+                                       Vec3(mid.x, aic->Node().Position().y, mid.z), pushForce});
 }
 
 Routine Character::Cooldown() {
@@ -275,6 +281,9 @@ void Character::BreakArmOn(Vec2 breakPoint, SceneNode* brokenArm) {
   if (!leftArm || !rightArm) return;
   Arm& arm = (brokenArm && brokenArm == leftArm->parent.Get()) ? *leftArm : *rightArm;
   arm.BreakArmOn(breakPoint);
+  SceneNode* armNode = Alive(arm.parent);
+  const Vec3 at = armNode ? armNode->TransformPoint(Vec3(breakPoint, 0)) : Node().Position();
+  onArmBroken.In(GetScene()).Fire(ArmBreak{Ref<Character>(this), at});
 }
 
 Routine Character::NewArmCoolDown() {

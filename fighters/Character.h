@@ -22,6 +22,7 @@
 #include "core/math/Math.h"
 #include "core/routine/Routine.h"
 #include "core/scene/Component.h"
+#include "core/scene/SceneEvent.h"
 
 class Animator;
 class RigidBody;
@@ -47,6 +48,25 @@ class Character : public Component {
   Rgba color{1, 1, 1, 1};
   // The fighter that pushed this one most recently.
   Ref<Character> lastHitter;
+
+  // Moments other parts of the game show or play (sparks, sound, shake).
+  // Both fire inside the physics step's contact delivery, after the game
+  // has acted on them; a listener must not destroy either fighter there
+  // (defer it). Presentation only: nothing the match decides listens.
+  struct PushHit {
+    Ref<Character> pusher;
+    Ref<Character> pushed;
+    Vec3 at{0};        // between the two fighters, at the pushed one's height
+    float force = 0;   // the acceleration given (the pusher's pushForce)
+  };
+  struct Pushed;
+  static const SceneEvent<Pushed, PushHit> onPushed;
+  struct ArmBreak {
+    Ref<Character> fighter;
+    Vec3 at{0};  // the break point in world space
+  };
+  struct ArmBroken;
+  static const SceneEvent<ArmBroken, ArmBreak> onArmBroken;
 
   Character() = default;
   Character(const Character& o);

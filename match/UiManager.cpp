@@ -17,6 +17,7 @@
 #include "sketching/UIDrawer.h"
 
 const SceneInstance<UiManager> UiManager::singleton;
+const SceneEvent<UiManager::Beats, UiManager::Beat> UiManager::onBeat;
 
 namespace {
 void SetText(const Ref<UIText>& label, const std::string& text) {
@@ -63,6 +64,7 @@ void UiManager::StartGame() {
 
 Routine UiManager::countdown(Ref<UIText> t) {
   SetText(t, "READY?");
+  onBeat.In(GetScene()).Fire(Beat::Ready);
   co_await Wait::Seconds(0.5f);
   SetText(t, "GO!");
   for (AiCharacter* ai : GetScene().FindAll<AiCharacter>()) {
@@ -70,6 +72,7 @@ Routine UiManager::countdown(Ref<UIText> t) {
     if (alive) alive->StartPlaying();
   }
   if (drawPanel) drawPanel->SetEnabled(true);
+  onBeat.In(GetScene()).Fire(Beat::Go);
   co_await Wait::Seconds(1.0f);
   SetText(t, "");
 }
@@ -128,9 +131,13 @@ void UiManager::Win() {
   // The counter stops at the largest value instead of wrapping to negative.
   if (level == INT_MAX) Log::Warning("The level counter is at its largest value (" + std::to_string(level) + ") and stays there");
   platform.prefs.SetInt("level", level == INT_MAX ? INT_MAX : level + 1);
+  onBeat.In(GetScene()).Fire(Beat::Won);
 }
 
-void UiManager::GameOver() { ShowEndPanel(); }
+void UiManager::GameOver() {
+  ShowEndPanel();
+  onBeat.In(GetScene()).Fire(Beat::Lost);
+}
 
 void UiManager::FighterFell(Character& fighter) {
   if (dynamic_cast<PlayerCharacter*>(&fighter)) GameOver();

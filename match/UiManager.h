@@ -10,6 +10,7 @@
 
 #include "core/routine/Routine.h"
 #include "core/scene/Component.h"
+#include "core/scene/SceneEvent.h"
 #include "core/scene/SceneInstance.h"
 #include "core/scene/Subscription.h"
 
@@ -39,6 +40,13 @@ class UiManager final : public Component {
 
   // The instance of a scene (`singleton.In(scene)`); set in the start hook.
   static const SceneInstance<UiManager> singleton;
+
+  // The beats of a level, in the order they happen, for what is shown and
+  // heard: each fires after the controller has acted on it (the end panel
+  // is up when Won or Lost fires).
+  enum class Beat { Ready, Go, Won, Lost };
+  struct Beats;
+  static const SceneEvent<Beats, Beat> onBeat;
 
   // The kills and rank lines of the end panel (scene-set).
   void SetFinalTexts(Ref<UIText> kills, Ref<UIText> rank) {

@@ -121,6 +121,11 @@ TEST_F(DestroyerTest, EachKindOfDeathHasItsOutcome) {
     Ref<Character> creditedRef(credited);
     int killsBefore = credited ? credited->killCount() : 0;
 
+    std::vector<Destroyer::Fall> falls;
+    Subscription heard = Destroyer::onFall.In(scene()).Subscribe([&](const Destroyer::Fall& f) {
+      EXPECT_FALSE(f.fighter->Node().IsDestroying());
+      falls.push_back(f);
+    });
     Log::Capture log;
     if (c.trigger) {
       destroyer->OnTrigger(*victim->Node().GetComponent<BoxCollider>());
@@ -131,6 +136,10 @@ TEST_F(DestroyerTest, EachKindOfDeathHasItsOutcome) {
       destroyer->OnCollision(hit);
     }
     EXPECT_EQ(Coins(), c.coins ? 10 : 0);
+    // Every death is heard, solid or trigger, with the fighter credited.
+    ASSERT_EQ(falls.size(), 1u);
+    EXPECT_EQ(falls[0].fighter.Get(), victim);
+    EXPECT_EQ(falls[0].hitter.Get(), c.hitter == Hitter::DyingPlayer ? nullptr : creditedRef.Get());
     EXPECT_EQ(fell, c.reported ? std::vector<Character*>{victim} : std::vector<Character*>{});
     EXPECT_EQ(log.Count("PlayerCharacter") + log.Count("AiCharacter"), *c.log ? 1 : 0);
     if (*c.log) {

@@ -206,6 +206,9 @@ TEST_F(CharacterTest, PushHasACooldownAndIgnoresMass) {
   auto& d = Fighter<AiCharacter>("D", Vec3(-4, 0, 0), &pd);
   pc.body->SetMass(7);
   Frames(1);
+  // Only pushes that land are heard.
+  std::vector<Character::PushHit> heard;
+  Subscription sub = Character::onPushed.In(scene()).Subscribe([&](const Character::PushHit& h) { heard.push_back(h); });
 
   a.Push(&b);
   EXPECT_FALSE(a.CanPush());
@@ -216,6 +219,10 @@ TEST_F(CharacterTest, PushHasACooldownAndIgnoresMass) {
   ExpectVec(pc.body->Velocity(), Vec3(0));
   EXPECT_EQ(b.lastHitter.Get(), &a);
   EXPECT_FALSE(c.lastHitter);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].pusher.Get(), &a);
+  EXPECT_EQ(heard[0].pushed.Get(), &b);
+  EXPECT_FLOAT_EQ(heard[0].force, a.pushForce);
 
   // Another pusher may push the same victim in the same second.
   d.Push(&b);
