@@ -1,10 +1,12 @@
 #include "core/math/FloatText.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 
 namespace {
 template <class T>
@@ -38,6 +40,83 @@ std::string Shortest(T v, int maxDigits) {
   return best;
 }
 
+#if defined(__cpp_lib_to_chars)
+// The search's text without the search. to_chars gives the fewest digits
+// that read back, n; the search prints n digits rounded to nearest and
+// keeps them when they read back, which they do exactly when they are those
+// digits. They are not only beside a power of two, where the gap below the
+// value is half the gap above: then the search goes on to more digits, and
+// so does this, printing rounded digits until they read back.
+template <class T>
+std::string ShortestFast(T v, int maxDigits) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
+  char sci[64];
+  char* end = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr;
+  const char* e = std::find(static_cast<const char*>(sci), static_cast<const char*>(end), 'e');
+  const bool negative = sci[0] == '-';
+  int n = int(e - sci) - (negative ? 1 : 0) - (e - sci > (negative ? 2 : 1) ? 1 : 0);
+  char rounded[64];
+  char* rend = std::to_chars(rounded, rounded + sizeof rounded, v, std::chars_format::scientific, n - 1).ptr;
+  if (std::string_view(sci, size_t(end - sci)) != std::string_view(rounded, size_t(rend - rounded))) {
+    do {
+      ++n;
+      rend = std::to_chars(rounded, rounded + sizeof rounded, v, std::chars_format::scientific, n - 1).ptr;
+      *rend = 0;
+    } while (n < maxDigits && !RoundTrips(rounded, v));
+    std::memcpy(sci, rounded, size_t(rend - rounded));
+    end = sci + (rend - rounded);
+    e = std::find(static_cast<const char*>(sci), static_cast<const char*>(end), 'e');
+  }
+  // Digits without the point, and the exponent.
+  char digits[40];
+  int nd = 0;
+  for (const char* p = sci + (negative ? 1 : 0); p < e; ++p)
+    if (*p != '.') digits[nd++] = *p;
+  while (nd > 1 && digits[nd - 1] == '0') --nd;  // %g drops trailing zeros
+  int exp = 0;
+  std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), static_cast<const char*>(end), exp);
+
+  // %g's layout: fixed when the exponent lies in [-4, precision).
+  std::string out;
+  out.reserve(32);
+  if (negative) out += '-';
+  if (exp < -4 || exp >= n) {
+    out += digits[0];
+    if (nd > 1) {
+      out += '.';
+      out.append(digits + 1, size_t(nd - 1));
+    }
+    out += 'e';
+    out += exp < 0 ? '-' : '+';
+    const int a = exp < 0 ? -exp : exp;
+    if (a < 10) out += '0';
+    out += std::to_string(a);
+    // Integers below 1e16 without an exponent when that is no longer.
+    if (std::fabs(double(v)) >= 1 && std::fabs(double(v)) < 1e16) {
+      char plain[64];
+      char* pend = std::to_chars(plain, plain + sizeof plain - 1, double(v), std::chars_format::fixed, 0).ptr;
+      *pend = 0;
+      const size_t len = size_t(pend - plain);
+      if (len <= out.size() && RoundTrips(plain, v)) out.assign(plain, len);
+    }
+  } else if (exp < 0) {
+    out += "0.";
+    out.append(size_t(-exp - 1), '0');
+    out.append(digits, size_t(nd));
+  } else {
+    const int whole = std::min(nd, exp + 1);
+    out.append(digits, size_t(whole));
+    out.append(size_t(exp + 1 - whole), '0');
+    if (nd > exp + 1) {
+      out += '.';
+      out.append(digits + exp + 1, size_t(nd - exp - 1));
+    }
+  }
+  return out;
+}
+#endif
+
 // strtod is locale-aware; the game never changes the C locale, so "." it is.
 template <class T>
 bool Parse(std::string_view text, T& out) {
@@ -61,7 +140,14 @@ bool Parse(std::string_view text, T& out) {
 }
 }  // namespace
 
+#if defined(__cpp_lib_to_chars)
+std::string ShortestFloat(float v) { return ShortestFast(v, 9); }
+std::string ShortestDouble(double v) { return ShortestFast(v, 17); }
+#else
 std::string ShortestFloat(float v) { return Shortest(v, 9); }
 std::string ShortestDouble(double v) { return Shortest(v, 17); }
+#endif
+std::string ShortestFloatBySearch(float v) { return Shortest(v, 9); }
+std::string ShortestDoubleBySearch(double v) { return Shortest(v, 17); }
 bool ParseFloat(std::string_view text, float& out) { return Parse(text, out); }
 bool ParseDouble(std::string_view text, double& out) { return Parse(text, out); }

@@ -1,6 +1,8 @@
 #pragma once
-// Floats to text and back, the same on every platform (the browser build's
-// libc++ has no floating-point to_chars/from_chars).
+// Floats to text and back, the same text on every platform. Natively the
+// shortest digits come from std::to_chars; the browser build's libc++ has
+// no floating-point to_chars, so there the same text is found by printing
+// with more and more digits until it reads back (about 30 times slower).
 
 #include <string>
 #include <string_view>
@@ -10,6 +12,10 @@
 std::string ShortestFloat(float v);
 // The same for doubles.
 std::string ShortestDouble(double v);
+// The printing search itself, on every platform: the browser's path, and
+// the reference the fast path is checked against.
+std::string ShortestFloatBySearch(float v);
+std::string ShortestDoubleBySearch(double v);
 // Parses the whole of `text` as a decimal number; false when anything is
 // left over, nothing is there, or the value is out of float range.
 bool ParseFloat(std::string_view text, float& out);
