@@ -2,6 +2,7 @@
 
 #include <tiny_obj_loader.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -272,13 +273,10 @@ int UsageError(const std::string& what) {
 }  // namespace
 
 bool ReadObjMesh(const std::string& text, Mesh& mesh, std::string& error) {
+  // The reader's triangulation looks vertices up without checking them: the
+  // scan has checked every corner's indices the way the reader reads them,
+  // so the one parse may triangulate, and its output is checked again.
   if (!ObjScan(text).Check(error)) return false;
-  // The reader's triangulation looks vertices up without checking them, so
-  // the faces are checked on an untriangulated read first.
-  {
-    tinyobj::ObjReader raw;
-    if (!Parse(text, false, raw, error) || !CheckIndices(raw, error)) return false;
-  }
   tinyobj::ObjReader reader;
   if (!Parse(text, true, reader, error) || !CheckIndices(reader, error)) return false;
 
@@ -329,49 +327,74 @@ bool ReadObjMesh(const std::string& text, Mesh& mesh, std::string& error) {
   return true;
 }
 
+namespace {
+// Index (0-based) of each vertex's value among the distinct values, in the
+// order they first appear; equal means equal bits, so -0 and 0 stay apart
+// and every value reads back as it was.
+template <class V>
+std::vector<uint32_t> DistinctValues(const std::vector<V>& values, size_t count, V fallback, std::vector<V>& distinct) {
+  using Key = std::array<uint32_t, sizeof(V) / 4>;
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      uint64_t h = 1469598103934665603ull;
+      for (uint32_t w : k) h = (h ^ w) * 1099511628211ull;
+      return size_t(h ^ (h >> 29));
+    }
+  };
+  std::unordered_map<Key, uint32_t, KeyHash> seen;
+  seen.reserve(count);
+  std::vector<uint32_t> index(count);
+  for (size_t i = 0; i < count; ++i) {
+    const V v = i < values.size() ? values[i] : fallback;
+    Key k;
+    std::memcpy(k.data(), &v, sizeof v);
+    auto [it, fresh] = seen.try_emplace(k, uint32_t(distinct.size()));
+    if (fresh) distinct.push_back(v);
+    index[i] = it->second;
+  }
+  return index;
+}
+
+template <class V>
+void AppendValues(std::string& out, const char* tag, const std::vector<V>& values) {
+  for (const V& v : values) {
+    out += tag;
+    for (int c = 0; c < V::length(); ++c) {
+      out += ' ';
+      AppendNumber(out, v[c]);
+    }
+    out += '\n';
+  }
+}
+}  // namespace
+
 std::string WriteObjMesh(const Mesh& mesh, const std::string& comment) {
+  const size_t n = mesh.positions.size();
+  std::vector<Vec3> positions, normals;
+  std::vector<Vec2> uvs;
+  const std::vector<uint32_t> vi = DistinctValues(mesh.positions, n, Vec3(0), positions);
+  const std::vector<uint32_t> ti = DistinctValues(mesh.uv, n, Vec2(0), uvs);
+  const std::vector<uint32_t> ni = DistinctValues(mesh.normals, n, Vec3(0, 1, 0), normals);
+
   std::string out;
-  out.reserve(mesh.positions.size() * 96 + mesh.TriangleCount() * 48 + comment.size() + 8);
+  out.reserve(positions.size() * 40 + uvs.size() * 28 + normals.size() * 40 + mesh.TriangleCount() * 48 +
+              comment.size() + 8);
   out += "# ";
   out += comment;
   out += '\n';
-  for (const Vec3& p : mesh.positions) {
-    out += "v ";
-    AppendNumber(out, p.x);
-    out += ' ';
-    AppendNumber(out, p.y);
-    out += ' ';
-    AppendNumber(out, p.z);
-    out += '\n';
-  }
-  for (size_t i = 0; i < mesh.positions.size(); ++i) {
-    Vec2 t = i < mesh.uv.size() ? mesh.uv[i] : Vec2(0);
-    out += "vt ";
-    AppendNumber(out, t.x);
-    out += ' ';
-    AppendNumber(out, t.y);
-    out += '\n';
-  }
-  for (size_t i = 0; i < mesh.positions.size(); ++i) {
-    Vec3 n = i < mesh.normals.size() ? mesh.normals[i] : Vec3(0, 1, 0);
-    out += "vn ";
-    AppendNumber(out, n.x);
-    out += ' ';
-    AppendNumber(out, n.y);
-    out += ' ';
-    AppendNumber(out, n.z);
-    out += '\n';
-  }
+  AppendValues(out, "v", positions);
+  AppendValues(out, "vt", uvs);
+  AppendValues(out, "vn", normals);
   for (size_t t = 0; t < mesh.TriangleCount(); ++t) {
     out += 'f';
     for (int k = 0; k < 3; ++k) {
-      size_t i = size_t(mesh.indices[3 * t + k]) + 1;
+      const size_t i = mesh.indices[3 * t + k];
       out += ' ';
-      AppendIndex(out, i);
+      AppendIndex(out, size_t(vi[i]) + 1);
       out += '/';
-      AppendIndex(out, i);
+      AppendIndex(out, size_t(ti[i]) + 1);
       out += '/';
-      AppendIndex(out, i);
+      AppendIndex(out, size_t(ni[i]) + 1);
     }
     out += '\n';
   }

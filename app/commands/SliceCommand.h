@@ -17,6 +17,9 @@
 // reason names the line and the number as written.
 bool ReadObjMesh(const std::string& text, Mesh& mesh, std::string& error);
 
-// OBJ text of `mesh`: v, vt and vn per vertex, f with 1-based v/vt/vn
-// indices per triangle, after one comment line.
+// OBJ text of `mesh`, after one comment line: each distinct position,
+// texture coordinate and normal once (v, vt, vn, in the order the vertices
+// first use them), then f with 1-based v/vt/vn indices per triangle. Read
+// back, it gives the same vertices: one per distinct (position, texture
+// coordinate) pair.
 std::string WriteObjMesh(const Mesh& mesh, const std::string& comment);

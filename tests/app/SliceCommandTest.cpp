@@ -2,6 +2,7 @@
 #include <tiny_obj_loader.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -61,9 +62,10 @@ std::string ReadText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A written piece, read back as any OBJ viewer would.
+// A written piece, read back as any OBJ viewer would: its distinct
+// positions, texture coordinates and normals, and its triangles.
 struct Piece {
-  size_t vertices = 0, uvs = 0, triangles = 0;
+  size_t vertices = 0, uvs = 0, normals = 0, triangles = 0;
   float minY = INFINITY, maxY = -INFINITY;
 };
 Piece ReadBack(const std::string& path) {
@@ -76,7 +78,7 @@ Piece ReadBack(const std::string& path) {
   Piece p;
   p.vertices = at.vertices.size() / 3;
   p.uvs = at.texcoords.size() / 2;
-  EXPECT_EQ(at.normals.size() / 3, p.vertices);
+  p.normals = at.normals.size() / 3;
   for (size_t i = 1; i < at.vertices.size(); i += 3) {
     p.minY = std::min(p.minY, at.vertices[i]);
     p.maxY = std::max(p.maxY, at.vertices[i]);
@@ -87,10 +89,19 @@ Piece ReadBack(const std::string& path) {
       EXPECT_GE(ix.vertex_index, 0);
       EXPECT_LT(size_t(ix.vertex_index), p.vertices);
       EXPECT_LT(size_t(ix.texcoord_index), p.uvs);
+      EXPECT_LT(size_t(ix.normal_index), p.normals);
     }
     p.triangles += shape.mesh.num_face_vertices.size();
   }
   return p;
+}
+
+// The vertex count `inkfist slice` printed for a piece ("positive: 35
+// vertices, ..."): the piece's own count, whatever the file shares.
+size_t PrintedVertices(const std::string& out, const std::string& side) {
+  size_t at = out.find(side + ": ");
+  EXPECT_NE(at, std::string::npos) << out;
+  return at == std::string::npos ? 0 : std::stoul(out.substr(at + side.size() + 2));
 }
 
 class SliceCommandTest : public ::testing::Test {
@@ -113,8 +124,10 @@ TEST_F(SliceCommandTest, CutsAQuadCubeIntoTwoReadablePieces) {
   EXPECT_NE(r.out.find("negative: 35 vertices, 22 triangles (" + Path("out/negative.obj") + ")\n"), std::string::npos)
       << r.out;
   Piece pos = ReadBack(Path("out/positive.obj")), neg = ReadBack(Path("out/negative.obj"));
-  EXPECT_EQ(pos.vertices, 35u);
-  EXPECT_EQ(pos.uvs, 35u);
+  // The file names each distinct value once.
+  EXPECT_LT(pos.vertices, 35u);
+  EXPECT_LT(pos.uvs, 35u);
+  EXPECT_LT(pos.normals, 35u);
   EXPECT_EQ(pos.triangles, 22u);
   EXPECT_EQ(neg.triangles, 22u);
   EXPECT_GE(pos.minY, -1e-6f);
@@ -138,17 +151,17 @@ TEST_F(SliceCommandTest, CutsASphereOfOverAHundredThousandTriangles) {
   Piece pos = ReadBack(Path("out/positive.obj")), neg = ReadBack(Path("out/negative.obj"));
   // Whole triangles bring 3 vertices and 1 face, cut ones 7 vertices and 3
   // faces plus a cap triangle in each piece, and each piece has a centre.
-  size_t cut = (pos.vertices + neg.vertices - 2 - 3 * mesh.TriangleCount()) / 4;
+  size_t cut = (PrintedVertices(r.out, "positive") + PrintedVertices(r.out, "negative") - 2 - 3 * mesh.TriangleCount()) / 4;
   EXPECT_GT(cut, 100u);
   EXPECT_EQ(pos.triangles + neg.triangles, mesh.TriangleCount() + 4 * cut);
-  EXPECT_NE(r.out.find("positive: " + std::to_string(pos.vertices) + " vertices, " + std::to_string(pos.triangles) +
-                       " triangles"),
+  EXPECT_NE(r.out.find(" vertices, " + std::to_string(pos.triangles) + " triangles (" + Path("out/positive")),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("negative: " + std::to_string(neg.vertices) + " vertices, " + std::to_string(neg.triangles) +
-                       " triangles"),
+  EXPECT_NE(r.out.find(" vertices, " + std::to_string(neg.triangles) + " triangles (" + Path("out/negative")),
             std::string::npos)
       << r.out;
+  // Whole triangles of the sphere share their corners in the file.
+  EXPECT_LT(pos.vertices + neg.vertices, (PrintedVertices(r.out, "positive") + PrintedVertices(r.out, "negative")) / 3);
 }
 
 TEST_F(SliceCommandTest, PlaneThatCutsNothingSaysNotValid) {
@@ -335,6 +348,40 @@ TEST_F(SliceCommandTest, FullDiskKeepsBothOldPiecesAndLeavesNoTemporary) {
   EXPECT_EQ(ReadText(Path("new/positive.obj")), "old positive");
   EXPECT_EQ(ReadText(Path("new/negative.obj")), "old negative");
   EXPECT_EQ(std::distance(fs::directory_iterator(Path("new")), fs::directory_iterator()), 2);
+}
+
+// Every corner of the written file carries exactly the position, texture
+// coordinate and normal of the mesh's vertex, bit for bit; -0 and 0 stay
+// apart; a vertex without texture coordinate or normal gets (0, 0) and up.
+TEST(WriteObjMesh, SharedValuesReadBackToEveryCornerExactly) {
+  Mesh mesh;
+  mesh.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {-0.0f, 0.1f, 1e-30f}};
+  mesh.uv = {{0, 0}, {1, 0}, {0, 1}, {0, 0}, {0.5f, 0.5f}};
+  mesh.normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 1, 0}, {0, 1, 0}};
+  mesh.indices = {0, 1, 2, 3, 4, 5};
+  const std::string text = WriteObjMesh(mesh, "test");
+  tinyobj::ObjReader reader;
+  tinyobj::ObjReaderConfig config;
+  config.triangulate = false;
+  ASSERT_TRUE(reader.ParseFromString(text, "", config)) << reader.Error();
+  const auto& at = reader.GetAttrib();
+  EXPECT_EQ(at.vertices.size() / 3, 4u);  // (0,0,0) and (1,0,0) once each
+  EXPECT_EQ(at.texcoords.size() / 2, 4u);
+  EXPECT_EQ(at.normals.size() / 3, 2u);
+  ASSERT_EQ(reader.GetShapes().size(), 1u);
+  const auto& ix = reader.GetShapes()[0].mesh.indices;
+  ASSERT_EQ(ix.size(), mesh.indices.size());
+  for (size_t c = 0; c < ix.size(); ++c) {
+    const uint32_t v = mesh.indices[c];
+    const Vec3 p(at.vertices[3 * ix[c].vertex_index], at.vertices[3 * ix[c].vertex_index + 1],
+                 at.vertices[3 * ix[c].vertex_index + 2]);
+    const Vec2 t(at.texcoords[2 * ix[c].texcoord_index], at.texcoords[2 * ix[c].texcoord_index + 1]);
+    const Vec3 n(at.normals[3 * ix[c].normal_index], at.normals[3 * ix[c].normal_index + 1],
+                 at.normals[3 * ix[c].normal_index + 2]);
+    EXPECT_EQ(std::memcmp(&p, &mesh.positions[v], sizeof p), 0) << c;
+    EXPECT_EQ(t, v < mesh.uv.size() ? mesh.uv[v] : Vec2(0)) << c;
+    EXPECT_EQ(n, v < mesh.normals.size() ? mesh.normals[v] : Vec3(0, 1, 0)) << c;
+  }
 }
 
 TEST_F(SliceCommandTest, MeshWithoutTextureCoordinatesStillCuts) {
