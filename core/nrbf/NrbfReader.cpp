@@ -3,6 +3,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "core/math/BitCast.h"
@@ -31,6 +32,47 @@ struct Open {
 const char* TooLarge() { return "more than the 1 GiB a sketch library may have"; }
 
 uint32_t Swap(uint32_t u) { return (u >> 24) | ((u >> 8) & 0xff00) | ((u << 8) & 0xff0000) | (u << 24); }
+
+// The floats of a record, read where they lie in the stream (little-endian,
+// any alignment), so a vector can append them without first filling zeros.
+struct StreamFloats {
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = float;
+  using difference_type = std::ptrdiff_t;
+  using pointer = void;
+  using reference = float;
+  const uint8_t* at;
+  float operator*() const {
+    uint32_t u;
+    std::memcpy(&u, at, 4);
+    if constexpr (std::endian::native != std::endian::little) u = Swap(u);
+    return BitCast<float>(u);
+  }
+  StreamFloats& operator++() {
+    at += 4;
+    return *this;
+  }
+  StreamFloats operator++(int) {
+    StreamFloats old = *this;
+    at += 4;
+    return old;
+  }
+  StreamFloats& operator--() {
+    at -= 4;
+    return *this;
+  }
+  StreamFloats& operator-=(difference_type n) {
+    at -= 4 * n;
+    return *this;
+  }
+  StreamFloats& operator+=(difference_type n) {
+    at += 4 * n;
+    return *this;
+  }
+  friend StreamFloats operator+(StreamFloats a, difference_type n) { return a += n; }
+  friend difference_type operator-(StreamFloats a, StreamFloats b) { return (a.at - b.at) / 4; }
+  friend bool operator==(StreamFloats a, StreamFloats b) { return a.at == b.at; }
+};
 
 }  // namespace
 
@@ -220,21 +262,42 @@ class NrbfReader::Parser {
     if (size_t(length) > Left() / 4)
       return Fail(lengthAt, "array length " + std::to_string(length) + " is more than the stream holds");
     if (!Define(id, at + 1, kRun, uint32_t(out_.runs_.size()))) return false;
-    auto& f = out_.floats_;
-    size_t b = f.size();
-    f.resize(b + size_t(length));
-    if constexpr (std::endian::native == std::endian::little) {
-      if (length) std::memcpy(f.data() + b, p_ + pos_, size_t(length) * 4);
-    } else {
-      for (size_t i = 0; i < size_t(length); ++i) {
-        uint32_t u;
-        std::memcpy(&u, p_ + pos_ + i * 4, 4);
-        f[b + i] = BitCast<float>(Swap(u));
-      }
-    }
-    pos_ += size_t(length) * 4;
-    out_.runs_.push_back({uint32_t(b), uint32_t(f.size())});
+    AppendFloats(size_t(length));
     return true;
+  }
+
+  // The `n` floats at the read position become the next float run.
+  void AppendFloats(size_t n) {
+    auto& f = out_.floats_;
+    const uint32_t b = uint32_t(f.size());
+    const StreamFloats first{p_ + pos_};
+    f.insert(f.end(), first, first + std::ptrdiff_t(n));
+    pos_ += n * 4;
+    out_.runs_.push_back({b, uint32_t(f.size())});
+  }
+
+  // The common case inside a float[][]: float arrays written in place, one
+  // per point. Takes them while each is well formed and its id is free in
+  // the table as it stands; anything else is left to Element(), which
+  // reports it or grows the table.
+  void InlinePoints(Open& top) {
+    while (top.remaining > 0 && Left() >= 10 && p_[pos_] == kArraySinglePrimitive) {
+      uint32_t id, length;
+      std::memcpy(&id, p_ + pos_ + 1, 4);
+      std::memcpy(&length, p_ + pos_ + 5, 4);
+      if constexpr (std::endian::native != std::endian::little) {
+        id = Swap(id);
+        length = Swap(length);
+      }
+      if (p_[pos_ + 9] != kPrimitiveSingle || int32_t(id) <= 0 || id >= objs_.size() || objs_[id] != 0 ||
+          int32_t(length) < 0 || length > (Left() - 10) / 4)
+        return;
+      objs_[id] = (uint32_t(kRun) << 30) | uint32_t(out_.runs_.size());
+      Slot(kMid, int32_t(id), pos_);
+      pos_ += 10;
+      AppendFloats(length);
+      --top.remaining;
+    }
   }
 
   void Slot(Kind container, int32_t id, size_t at) {
@@ -390,6 +453,14 @@ class NrbfReader::Parser {
             pos_ += 5;
             --top.remaining;
           }
+          if (top.remaining == 0) {
+            --depth_;
+            continue;
+          }
+          if (Left() == 0) continue;
+        }
+        if (top.kind == kMid && p_[pos_] == kArraySinglePrimitive) {
+          InlinePoints(top);
           if (top.remaining == 0) {
             --depth_;
             continue;
