@@ -1,7 +1,8 @@
 // The game's side of the comparison scripts (bench/compare-*.sh): with
 // INKFIST_PEER_DIR set to a folder, the inputs are written there as files
 // for the peer program to read, and these benchmarks time the same work:
-//   library.bytes  the 2,000-sketch library as a stream; timed: reading it
+//   library.bytes  the 2,000-sketch library (INKFIST_PEER_SKETCHES sets
+//                  another count) as a stream; timed: reading it
 //   sphere.off     the 160,000-triangle sphere; timed: cutting it in two
 //   plane.txt      the cutting plane: a point and the unit normal
 // Without the variable nothing is registered.
@@ -29,8 +30,11 @@ std::string PeerDir() {
   return d && *d ? std::string(d) : std::string();
 }
 
+// INKFIST_PEER_SKETCHES (default 2,000) sketches.
 bool WriteLibrary(const std::string& path) {
-  std::vector<uint8_t> bytes = NrbfWriter::Write(benchdata::BigLibrary());
+  const char* n = std::getenv("INKFIST_PEER_SKETCHES");
+  const int count = n && std::atoi(n) > 0 ? std::atoi(n) : 2000;
+  std::vector<uint8_t> bytes = NrbfWriter::Write(benchdata::BigLibrary(count));
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return bool(out);

@@ -23,3 +23,18 @@ inkfist_bench_ms() {
   "$INKFIST_BENCH_BIN" --benchmark_filter="^${filter}\$" --benchmark_format=csv "$@" 2>/dev/null |
     awk -F, -v want="\"$filter\"" '$1 == want && $5 == "ms" { print $3; found = 1 } END { exit !found }'
 }
+
+# The median wall time in milliseconds of RUNS runs of a whole command (its
+# output thrown away), for timing tools as whole processes.
+inkfist_whole_ms() {
+  local runs="$1"
+  shift
+  local times=() t0 t1
+  for ((i = 0; i < runs; ++i)); do
+    t0=$(date +%s%N)
+    "$@" >/dev/null
+    t1=$(date +%s%N)
+    times+=($(((t1 - t0) / 1000)))
+  done
+  printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END { printf "%.3f\n", a[int((NR + 1) / 2)] / 1000 }'
+}
