@@ -87,8 +87,8 @@ class ObjScan {
     std::string line;
     size_t number = 0, at = 0;
     while (at < text_.size()) {
-      size_t end = text_.find_first_of("\r\n", at);
-      if (end == std::string_view::npos) end = text_.size();
+      size_t end = at;
+      while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r') ++end;
       line.assign(text_.substr(at, end - at));
       at = end;
       if (at < text_.size() && text_[at] == '\r') ++at;
@@ -130,9 +130,16 @@ class ObjScan {
   // and inf.
   static bool FiniteNumber(std::string_view word) {
     if (word.find_first_not_of("0123456789+-.eE") != std::string_view::npos) return false;
+    std::string_view digits = word.size() > 1 && word[0] == '+' && word[1] != '-' && word[1] != '+' ? word.substr(1) : word;
+    double v = 0;
+    const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (r.ec == std::errc() && r.ptr == digits.data() + digits.size()) return std::isfinite(float(v));
+    if (r.ec != std::errc::result_out_of_range) return false;
+    // Out of range either way: strtod tells an underflow to zero, which
+    // reads as 0, from an overflow.
     std::string s(word);
     char* stop = nullptr;
-    double v = std::strtod(s.c_str(), &stop);
+    v = std::strtod(s.c_str(), &stop);
     return stop == s.c_str() + s.size() && std::isfinite(v) && std::isfinite(float(v));
   }
 
@@ -162,20 +169,19 @@ class ObjScan {
   // `total` in the file.
   static bool InRange(const Index& ix, const char* what, const char* plural, long long before, long long total,
                       size_t line, std::string& error) {
+    const bool zero = ix.size == 0;
+    const bool early = ix.negative && ix.size > static_cast<unsigned long long>(before);
+    const bool past = !ix.negative && ix.size > static_cast<unsigned long long>(total);
+    if (!zero && !early && !past) return true;
     std::string where = "line " + std::to_string(line) + ": a face names " + what + " " + Shown(ix.text);
-    if (ix.size == 0) {
+    if (zero) {
       error = where + ", but " + plural + " count from 1";
-      return false;
-    }
-    if (ix.negative && ix.size > static_cast<unsigned long long>(before)) {
+    } else if (early) {
       error = where + " but only " + std::to_string(before) + " " + plural + " come before it";
-      return false;
-    }
-    if (!ix.negative && ix.size > static_cast<unsigned long long>(total)) {
+    } else {
       error = where + " but the file has " + std::to_string(total) + " " + plural;
-      return false;
     }
-    return true;
+    return false;
   }
 
   bool Face(const char* token, size_t line, std::string& error) {
@@ -333,24 +339,29 @@ namespace {
 // and every value reads back as it was.
 template <class V>
 std::vector<uint32_t> DistinctValues(const std::vector<V>& values, size_t count, V fallback, std::vector<V>& distinct) {
-  using Key = std::array<uint32_t, sizeof(V) / 4>;
-  struct KeyHash {
-    size_t operator()(const Key& k) const {
-      uint64_t h = 1469598103934665603ull;
-      for (uint32_t w : k) h = (h ^ w) * 1099511628211ull;
-      return size_t(h ^ (h >> 29));
-    }
-  };
-  std::unordered_map<Key, uint32_t, KeyHash> seen;
-  seen.reserve(count);
+  constexpr size_t kWords = sizeof(V) / 4;
+  // Open addressing on the value's bits: slots hold 1 + the distinct index.
+  size_t cap = 16;
+  while (cap < 2 * count) cap *= 2;
+  std::vector<uint32_t> slots(cap, 0);
   std::vector<uint32_t> index(count);
+  distinct.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     const V v = i < values.size() ? values[i] : fallback;
-    Key k;
-    std::memcpy(k.data(), &v, sizeof v);
-    auto [it, fresh] = seen.try_emplace(k, uint32_t(distinct.size()));
-    if (fresh) distinct.push_back(v);
-    index[i] = it->second;
+    uint32_t w[kWords];
+    std::memcpy(w, &v, sizeof v);
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t x : w) h = (h ^ x) * 1099511628211ull;
+    size_t at = size_t(h ^ (h >> 31)) & (cap - 1);
+    for (;; at = (at + 1) & (cap - 1)) {
+      if (slots[at] == 0) {
+        distinct.push_back(v);
+        slots[at] = uint32_t(distinct.size());
+        break;
+      }
+      if (std::memcmp(&distinct[slots[at] - 1], &v, sizeof v) == 0) break;
+    }
+    index[i] = slots[at] - 1;
   }
   return index;
 }

@@ -142,6 +142,7 @@ class NrbfReader::Parser {
   size_t Left() const { return size_ - pos_; }
 
   bool I32(int32_t& v, const char* what) {
+    v = 0;
     if (Left() < 4) return Cut(what);
     uint32_t u;
     std::memcpy(&u, p_ + pos_, 4);
@@ -151,6 +152,7 @@ class NrbfReader::Parser {
     return true;
   }
   bool U8(uint8_t& v, const char* what) {
+    v = 0;
     if (Left() < 1) return Cut(what);
     v = p_[pos_++];
     return true;
@@ -189,19 +191,19 @@ class NrbfReader::Parser {
   // and `id` and opens it for its elements.
   bool Jagged(size_t at, Kind expect, Kind& kind, int32_t& id) {
     if (!I32(id, "an array")) return false;
-    uint8_t arrayType;
+    uint8_t arrayType = 0;
     if (!U8(arrayType, "an array")) return false;
     if (arrayType != kArraySingle && arrayType != kArrayJagged)
       return Fail(pos_ - 1, "array of shape " + std::to_string(arrayType) + " is not part of a float[][][]");
-    int32_t rank, length;
+    int32_t rank = 0, length = 0;
     if (!I32(rank, "an array")) return false;
     if (rank != 1) return Fail(pos_ - 4, "array of rank " + std::to_string(rank) + " is not part of a float[][][]");
     size_t lengthAt = pos_;
     if (!I32(length, "an array")) return false;
-    uint8_t elementType;
+    uint8_t elementType = 0;
     if (!U8(elementType, "an array")) return false;
     if (elementType == kTypePrimitiveArray) {
-      uint8_t prim;
+      uint8_t prim = 0;
       if (!U8(prim, "an array")) return false;
       if (prim != kPrimitiveSingle) return Fail(pos_ - 1, "array of arrays of another type than float");
       kind = kMid;
@@ -210,7 +212,7 @@ class NrbfReader::Parser {
       size_t nameAt = pos_;
       uint32_t n = 0;
       for (int shift = 0;; shift += 7) {
-        uint8_t c;
+        uint8_t c = 0;
         if (!U8(c, "a type name")) return false;
         if (shift == 28 && (c & 0xf0)) return Fail(nameAt, "bad type name length");
         n |= uint32_t(c & 0x7f) << shift;
@@ -271,31 +273,42 @@ class NrbfReader::Parser {
     auto& f = out_.floats_;
     const uint32_t b = uint32_t(f.size());
     const StreamFloats first{p_ + pos_};
-    f.insert(f.end(), first, first + std::ptrdiff_t(n));
+    if (n <= 3) {  // a point
+      for (size_t i = 0; i < n; ++i) f.push_back(*(first + std::ptrdiff_t(i)));
+    } else {
+      f.insert(f.end(), first, first + std::ptrdiff_t(n));
+    }
     pos_ += n * 4;
     out_.runs_.push_back({b, uint32_t(f.size())});
   }
 
-  // The common case inside a float[][]: float arrays written in place, one
-  // per point. Takes them while each is well formed and its id is free in
-  // the table as it stands; anything else is left to Element(), which
-  // reports it or grows the table.
+  // The common record: a float array, one per point, at the top level
+  // where references lead to it or in place inside a float[][]. Takes one
+  // when it is well formed and its id is free in the table as it stands,
+  // and returns its id; anything else is left for the full reading, which
+  // reports it or grows the table, and 0 is returned.
+  int32_t TakeFloats() {
+    if (Left() < 10 || p_[pos_] != kArraySinglePrimitive || p_[pos_ + 9] != kPrimitiveSingle) return 0;
+    uint32_t id, length;
+    std::memcpy(&id, p_ + pos_ + 1, 4);
+    std::memcpy(&length, p_ + pos_ + 5, 4);
+    if constexpr (std::endian::native != std::endian::little) {
+      id = Swap(id);
+      length = Swap(length);
+    }
+    if (int32_t(id) <= 0 || id >= objs_.size() || objs_[id] != 0 || int32_t(length) < 0 || length > (Left() - 10) / 4)
+      return 0;
+    objs_[id] = (uint32_t(kRun) << 30) | uint32_t(out_.runs_.size());
+    pos_ += 10;
+    AppendFloats(length);
+    return int32_t(id);
+  }
   void InlinePoints(Open& top) {
-    while (top.remaining > 0 && Left() >= 10 && p_[pos_] == kArraySinglePrimitive) {
-      uint32_t id, length;
-      std::memcpy(&id, p_ + pos_ + 1, 4);
-      std::memcpy(&length, p_ + pos_ + 5, 4);
-      if constexpr (std::endian::native != std::endian::little) {
-        id = Swap(id);
-        length = Swap(length);
-      }
-      if (p_[pos_ + 9] != kPrimitiveSingle || int32_t(id) <= 0 || id >= objs_.size() || objs_[id] != 0 ||
-          int32_t(length) < 0 || length > (Left() - 10) / 4)
-        return;
-      objs_[id] = (uint32_t(kRun) << 30) | uint32_t(out_.runs_.size());
-      Slot(kMid, int32_t(id), pos_);
-      pos_ += 10;
-      AppendFloats(length);
+    while (top.remaining > 0) {
+      const size_t at = pos_;
+      const int32_t id = TakeFloats();
+      if (!id) return;
+      Slot(kMid, id, at);
       --top.remaining;
     }
   }
@@ -384,59 +397,22 @@ class NrbfReader::Parser {
     return Fail(at, std::string("unexpected ") + name + " record " + where + ": not a float[][][]");
   }
 
-  // Counts what the stream holds with a quick walk over its records and
-  // reserves exactly that, so the real reading never reallocates. The walk
-  // stops at anything odd (the reading then reports it), and every count
-  // is bounded by the bytes it was read from.
-  void ReserveFromScan() {
-    size_t pos = 17, floats = 0, runs = 0, slots = 0, arrays = 0;
-    const uint8_t* p = p_;
-    auto i32 = [&](size_t at) {
-      uint32_t u;
-      std::memcpy(&u, p + at, 4);
-      if constexpr (std::endian::native != std::endian::little) u = Swap(u);
-      return int32_t(u);
-    };
-    while (pos < size_) {
-      uint8_t type = p[pos];
-      if (type == kMemberReference) {
-        pos += 5;
-        ++slots;
-      } else if (type == kArraySinglePrimitive) {
-        if (size_ - pos < 10) break;
-        int32_t n = i32(pos + 5);
-        if (n < 0 || size_t(n) > (size_ - pos - 10) / 4) break;
-        pos += 10 + size_t(n) * 4;
-        floats += size_t(n);
-        ++runs;
-        ++slots;
-      } else if (type == kBinaryArray) {
-        if (size_ - pos < 16) break;
-        uint8_t element = p[pos + 14];
-        pos += 16;
-        if (element == kTypeSystemClass) {
-          if (size_ - pos < 1 || p[pos - 1] >= 0x80) break;
-          pos += p[pos - 1];
-        }
-        ++arrays;
-      } else if (type == kObjectNull) {
-        pos += 1;
-        ++slots;
-      } else {
-        break;
-      }
-    }
-    out_.floats_.reserve(floats);
-    out_.runs_.reserve(runs);
-    out_.inner_.reserve(slots);
-    out_.mids_.reserve(arrays);
-    objs_.reserve(std::min(size_ + 1, runs + arrays + 2));
+  // Room for a library of points of two floats, which is what the game
+  // writes (a reference, then an 18-byte record per point): its vectors
+  // then never reallocate. Other streams grow them as they go. Bounded by
+  // the bytes, so no stream reserves more than a few times its size.
+  void ReserveForSize() {
+    const size_t points = size_ / 23;
+    out_.floats_.reserve(2 * points + 16);
+    out_.runs_.reserve(points + 16);
+    out_.inner_.reserve(points + 16);
+    objs_.reserve(std::min(size_ + 1, points + 64));
   }
 
   bool Parse() {
     if (size_ > NrbfReader::kMaxStreamBytes) return Fail(0, "stream of " + std::to_string(size_) + " bytes is " + TooLarge());
     slotBudget_ = budget_;
-    ReserveFromScan();
+    ReserveForSize();
     if (!Header()) return false;
     for (;;) {
       if (Left() == 0) return Cut(depth_ ? "array elements" : "the next record");
@@ -469,6 +445,11 @@ class NrbfReader::Parser {
         }
         if (!Element()) return false;
         continue;
+      }
+      if (p_[pos_] == kArraySinglePrimitive) {
+        while (TakeFloats()) {
+        }
+        if (Left() == 0) continue;
       }
       size_t at = pos_;
       uint8_t type = p_[pos_++];
