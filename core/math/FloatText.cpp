@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
 #include <algorithm>
 
 namespace {
@@ -56,9 +59,21 @@ std::string ShortestFast(T v, int maxDigits) {
   const char* e = std::find(static_cast<const char*>(sci), static_cast<const char*>(end), 'e');
   const bool negative = sci[0] == '-';
   int n = int(e - sci) - (negative ? 1 : 0) - (e - sci > (negative ? 2 : 1) ? 1 : 0);
+  // Away from a power of two the values that read back lie evenly around
+  // v, so the nearest n digits are among them: only a power of two needs
+  // the rounded digits printed and compared.
+  using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+  constexpr Bits kMantissa = (Bits(1) << (std::numeric_limits<T>::digits - 1)) - 1;
+  Bits bits;
+  std::memcpy(&bits, &v, sizeof v);
+  bool nearest = true;
   char rounded[64];
-  char* rend = std::to_chars(rounded, rounded + sizeof rounded, v, std::chars_format::scientific, n - 1).ptr;
-  if (std::string_view(sci, size_t(end - sci)) != std::string_view(rounded, size_t(rend - rounded))) {
+  char* rend = rounded;
+  if ((bits & kMantissa) == 0) {
+    rend = std::to_chars(rounded, rounded + sizeof rounded, v, std::chars_format::scientific, n - 1).ptr;
+    nearest = std::string_view(sci, size_t(end - sci)) == std::string_view(rounded, size_t(rend - rounded));
+  }
+  if (!nearest) {
     do {
       ++n;
       rend = std::to_chars(rounded, rounded + sizeof rounded, v, std::chars_format::scientific, n - 1).ptr;
