@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -299,7 +300,16 @@ bool ReadObjMesh(const std::string& text, Mesh& mesh, std::string& error) {
     }
 
   mesh.Clear();
-  std::unordered_map<uint64_t, uint32_t> made;
+  // One vertex per distinct (position, texture coordinate) pair, made in
+  // the order the corners first name it. Most positions come with one
+  // texture coordinate only: that pair is kept beside the position, and
+  // only further pairs go to the map.
+  struct FirstPair {
+    int32_t uv = -2;  // none made yet
+    uint32_t made = 0;
+  };
+  std::vector<FirstPair> first(at.vertices.size() / 3);
+  std::unordered_map<uint64_t, uint32_t> more;
   for (const tinyobj::shape_t& shape : reader.GetShapes()) {
     size_t corner = 0;
     for (unsigned char n : shape.mesh.num_face_vertices) {
@@ -309,10 +319,18 @@ bool ReadObjMesh(const std::string& text, Mesh& mesh, std::string& error) {
       }
       for (int k = 0; k < 3; ++k, ++corner) {
         const tinyobj::index_t& ix = shape.mesh.indices[corner];
-        uint64_t key = (uint64_t(uint32_t(ix.vertex_index)) << 32) | uint32_t(ix.texcoord_index + 1);
-        auto [it, fresh] = made.try_emplace(key, uint32_t(mesh.positions.size()));
-        if (fresh) {
-          size_t v = size_t(ix.vertex_index);
+        const size_t v = size_t(ix.vertex_index);
+        const uint32_t next = uint32_t(mesh.positions.size());
+        uint32_t made = next;
+        if (first[v].uv == -2) {
+          first[v] = {ix.texcoord_index, next};
+        } else if (first[v].uv == ix.texcoord_index) {
+          made = first[v].made;
+        } else {
+          const uint64_t key = (uint64_t(uint32_t(ix.vertex_index)) << 32) | uint32_t(ix.texcoord_index + 1);
+          made = more.try_emplace(key, next).first->second;
+        }
+        if (made == next) {
           mesh.positions.emplace_back(at.vertices[3 * v], at.vertices[3 * v + 1], at.vertices[3 * v + 2]);
           if (ix.texcoord_index >= 0) {
             size_t t = size_t(ix.texcoord_index);
@@ -321,7 +339,7 @@ bool ReadObjMesh(const std::string& text, Mesh& mesh, std::string& error) {
             mesh.uv.emplace_back(0.0f);
           }
         }
-        mesh.indices.push_back(it->second);
+        mesh.indices.push_back(made);
       }
     }
   }
@@ -472,9 +490,22 @@ int RunSliceCommand(const std::vector<std::string>& args) {
       counts[side] = std::to_string(piece.positions.size()) + " vertices, " +
                      std::to_string(piece.TriangleCount()) + " triangles";
       paths[side] = (std::filesystem::path(outDir) / (std::string(names[side]) + ".obj")).string();
-      texts[side] = WriteObjMesh(piece, std::string(names[side]) + " piece of " + input + ": " + counts[side]);
-      (*pieces)[side].reset();  // both texts are held until both are written
     }
+    // Each text is some hundred thousand numbers printed: natively the
+    // second is made on a thread of its own meanwhile (its failure comes
+    // back here). Both texts are held until both are written.
+    auto make = [&](int side) {
+      texts[side] = WriteObjMesh(*(*pieces)[side], std::string(names[side]) + " piece of " + input + ": " + counts[side]);
+      (*pieces)[side].reset();
+    };
+#if defined(__EMSCRIPTEN__)
+    make(0);
+    make(1);
+#else
+    std::future<void> second = std::async(std::launch::async, make, 1);
+    make(0);
+    second.get();
+#endif
 
     // The folder itself may be made, but nothing above it.
     std::error_code ec;
