@@ -131,13 +131,16 @@ class ObjScan {
   // and inf.
   static bool FiniteNumber(std::string_view word) {
     if (word.find_first_not_of("0123456789+-.eE") != std::string_view::npos) return false;
-    std::string_view digits = word.size() > 1 && word[0] == '+' && word[1] != '-' && word[1] != '+' ? word.substr(1) : word;
     double v = 0;
+#if defined(__cpp_lib_to_chars)
+    const std::string_view digits =
+        word.size() > 1 && word[0] == '+' && word[1] != '-' && word[1] != '+' ? word.substr(1) : word;
     const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v);
     if (r.ec == std::errc() && r.ptr == digits.data() + digits.size()) return std::isfinite(float(v));
     if (r.ec != std::errc::result_out_of_range) return false;
     // Out of range either way: strtod tells an underflow to zero, which
     // reads as 0, from an overflow.
+#endif
     std::string s(word);
     char* stop = nullptr;
     v = std::strtod(s.c_str(), &stop);
