@@ -22,10 +22,25 @@ VoicePool::Claim VoicePool::Take(Sound sound, float loudness, double seconds, do
       if (!voices_[size_t(i)].Live(now)) slot = i;
   if (slot < 0) slot = oldest([](const Voice&) { return true; });
 
-  float others = 0;
-  for (int i = 0; i < Size(); ++i)
-    if (i != slot && voices_[size_t(i)].Live(now)) others += voices_[size_t(i)].loudness;
-  const float gain = std::min(1.0f, std::max(0.0f, budget - others) / loudness);
+  auto gainOn = [&](int at) {
+    float others = 0;
+    for (int i = 0; i < Size(); ++i)
+      if (i != at && voices_[size_t(i)].Live(now)) others += voices_[size_t(i)].loudness;
+    return std::min(1.0f, std::max(0.0f, budget - others) / loudness);
+  };
+  float gain = gainOn(slot);
+  // Too loud beside what plays: the oldest voice of the same sound makes
+  // way when that lets the new one play louder (a burst moves on).
+  if (gain < 1) {
+    const int same = oldest([&](const Voice& v) { return v.sound == sound; });
+    if (same >= 0 && same != slot) {
+      const float g = gainOn(same);
+      if (g > gain) {
+        slot = same;
+        gain = g;
+      }
+    }
+  }
   if (gain < kMinGain) return {};
   voices_[size_t(slot)] = Voice{sound, loudness * gain, now, now + seconds};
   return {slot, gain};

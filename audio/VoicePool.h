@@ -7,8 +7,9 @@
 // once stays within the budget the caller gives (1 is full scale, less
 // whatever the music takes): a sound that does not fit is made quieter, or
 // dropped when it would be barely heard. No more than `maxSame` voices
-// play one sound: the next one takes over the oldest of them; with every
-// voice busy the oldest voice is taken over. Times are seconds on any
+// play one sound: the next one takes over the oldest of them, as it does
+// when that lets it play louder; with every voice busy the oldest voice is
+// taken over. Times are seconds on any
 // clock that only goes forward.
 
 #include <vector>
