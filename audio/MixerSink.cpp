@@ -9,6 +9,9 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
+// Keeps the runtime helpers SDL's audio needs in the build (web/sdl-audio.js).
+extern "C" void inkfist_sdl_audio_helpers();
+
 // Browsers keep a new audio context suspended until the person using the
 // page does something. A touch start does not count there, and the game
 // takes its touches away from the page's own mouse events, so the context
@@ -81,6 +84,7 @@ std::unique_ptr<MixerSink> MixerSink::Open(std::string& error) {
   sink->music_.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(sink->music_.pcm.data()),
                                          Uint32(sink->music_.pcm.size() * sizeof(short)));
 #ifdef __EMSCRIPTEN__
+  inkfist_sdl_audio_helpers();
   inkfist_start_audio_on_gesture();
 #endif
   return sink;
