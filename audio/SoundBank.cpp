@@ -100,7 +100,11 @@ Samples Tap(Synth& s) {
 // `part` added at `at` samples into the loop, what runs past its end
 // coming round to its start.
 void MixLooped(Samples& loop, const Samples& part, size_t at, float gain) {
-  for (size_t i = 0; i < part.size(); ++i) loop[(at + i) % loop.size()] += part[i] * gain;
+  size_t k = at % loop.size();
+  for (float x : part) {
+    loop[k] += x * gain;
+    if (++k == loop.size()) k = 0;
+  }
 }
 
 Samples Music(Synth& s) {
@@ -111,18 +115,25 @@ Samples Music(Synth& s) {
   // A minor, F, C, G: one chord a bar (semitones from A4).
   const int roots[SoundBank::kMusicBars] = {-12, -16, -9, -14};
   const int chords[SoundBank::kMusicBars][3] = {{0, 3, 7}, {-4, 0, 3}, {-9, -5, -2}, {-2, 2, 5}};
+  // Each bar repeats its notes: every tone is made once and laid in where
+  // it sounds.
+  const Samples tick = s.Tone(V(Wave::Noise, 0, 0, 0.025f, 0.12f, 7000, 8, 0.001f));
+  const Samples offTick = s.Tone(V(Wave::Noise, 0, 0, 0.02f, 0.07f, 7000, 8, 0.001f));
   for (int bar = 0; bar < SoundBank::kMusicBars; ++bar) {
+    auto bassOf = [&](int semitones) {
+      return s.Tone(V(Wave::Triangle, Note(semitones), Note(semitones), float(beat * 0.9), 0.9f, 500, 4));
+    };
+    const Samples root = bassOf(roots[bar] - 12), fifth = bassOf(roots[bar] - 5);
+    Samples chord;
+    for (int n : chords[bar])
+      s.MixInto(chord, s.Tone(V(Wave::Triangle, Note(n), Note(n), float(beat * 0.45), 0.22f, 2400, 6)), 0);
     for (int b = 0; b < 4; ++b) {
       const double t = bar * 4 + b;
-      const int bass = roots[bar] - 12 + (b == 3 ? 7 : 0);
-      MixLooped(loop, s.Tone(V(Wave::Triangle, Note(bass), Note(bass), float(beat * 0.9), 0.9f, 500, 4)), at(t), 1);
-      // Chord plucks on the off-beats.
-      for (int n : chords[bar])
-        MixLooped(loop, s.Tone(V(Wave::Triangle, Note(n), Note(n), float(beat * 0.45), 0.22f, 2400, 6)),
-                  at(t + 0.5), 1);
-      // A soft tick on every eighth.
-      MixLooped(loop, s.Tone(V(Wave::Noise, 0, 0, 0.025f, 0.12f, 7000, 8, 0.001f)), at(t), 1);
-      MixLooped(loop, s.Tone(V(Wave::Noise, 0, 0, 0.02f, 0.07f, 7000, 8, 0.001f)), at(t + 0.5), 1);
+      MixLooped(loop, b == 3 ? fifth : root, at(t), 1);
+      // The chord plucked on the off-beat, a soft tick on every eighth.
+      MixLooped(loop, chord, at(t + 0.5), 1);
+      MixLooped(loop, tick, at(t), 1);
+      MixLooped(loop, offTick, at(t + 0.5), 1);
     }
   }
   return loop;

@@ -24,12 +24,15 @@ Synth::Samples Synth::Tone(const Voice& v) {
   const double fade = std::max(1.0, double(kFadeOut) * rate_);
   // One-pole low-pass: y += a (x - y).
   const double a = v.lowpass > 0 ? 1.0 - std::exp(-kTau * v.lowpass / rate_) : 1.0;
-  double phase = 0, y = 0;
+  // Pitch and level move by a constant factor per sample: the sweep is
+  // exponential, and so is the decay after the attack.
+  const double sweep = std::pow(to / from, 1.0 / double(n));
+  const double decay = std::exp(-double(v.curve) / double(n));
+  double step = from / rate_, level = 1, phase = 0, y = 0;
   for (size_t i = 0; i < n; ++i) {
-    const double t = double(i) / double(n);
-    const double hz = from * std::pow(to / from, t);
-    phase += hz / rate_;
-    phase -= std::floor(phase);
+    phase += step;
+    if (phase >= 1) phase -= std::floor(phase);
+    step *= sweep;
     double x = 0;
     switch (v.wave) {
       case Wave::Sine: x = std::sin(kTau * phase); break;
@@ -39,7 +42,13 @@ Synth::Samples Synth::Tone(const Voice& v) {
       case Wave::Noise: x = noise_.Range(-1.0f, 1.0f); break;
     }
     y += a * (x - y);
-    double env = double(i) < attack ? double(i) / attack : std::exp(-v.curve * (double(i) - attack) / double(n));
+    double env = 1;
+    if (double(i) < attack) {
+      env = double(i) / attack;
+    } else {
+      env = level;
+      level *= decay;
+    }
     const double left = double(n - 1 - i);
     if (left < fade) env *= left / fade;
     out[i] = float(std::clamp(y * env * v.gain, -1.0, 1.0));
