@@ -38,6 +38,7 @@ AudioSink* AudioSystem::Sink() {
   Log::Info("Sound on: " + mixer->Driver() + " driver, " + std::to_string(MixerSink::kRate) + " Hz stereo");
   hasDevice_ = true;
   sink_ = std::move(mixer);
+  sink_->SetMuted(muted_);
   sink_->SetMusic(music_);
   return sink_.get();
 }
@@ -49,12 +50,12 @@ void AudioSystem::Play(Sound sound, float volume, float pitch) {
 
 void AudioSystem::SetMusic(float volume) {
   music_ = std::isfinite(volume) ? std::fmax(0.0f, std::fmin(1.0f, volume)) : 0.0f;
-  if (AudioSink* s = muted_ ? sink_.get() : Sink()) s->SetMusic(music_);
+  if (AudioSink* s = Sink()) s->SetMusic(music_);
 }
 
 void AudioSystem::SetMuted(bool muted) {
   muted_ = muted;
-  if (AudioSink* s = muted_ ? sink_.get() : Sink()) s->SetMuted(muted_);
+  if (AudioSink* s = Sink()) s->SetMuted(muted_);
 }
 
 void AudioSystem::SetSink(std::unique_ptr<AudioSink> sink) {

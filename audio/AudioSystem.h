@@ -4,9 +4,10 @@
 // cannot change play).
 //
 // Every engine gets one (an installer of this module). A windowed engine
-// may open the sound device, at the first sound or music asked for while
-// not muted; a headless engine (tests, bot runs, --headless) never opens
-// one. When the device cannot be opened, one line says so in the log and
+// may open the sound device, at the first sound, music or mute asked for
+// (muted too: in a browser the device must be there to be started by the
+// first touch, and the mute button's own tap may be that touch); a
+// headless engine (tests, bot runs, --headless) never opens one. When the device cannot be opened, one line says so in the log and
 // the game plays on silently; it is not tried again.
 //
 // Muted starts from the "muted" preference (1: muted) read when the

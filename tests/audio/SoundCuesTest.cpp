@@ -246,20 +246,21 @@ TEST(AudioSystem, NoDeviceIsOneLineAndSilence) {
   unsetenv("SDL_AUDIODRIVER");
 }
 
-TEST(AudioSystem, OpensTheDeviceAtTheFirstSoundUnlessMuted) {
+TEST(AudioSystem, OpensTheDeviceOnceAtTheFirstNeedMutedOrNot) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   Log::Capture log;
   AudioSystem::Def def;
   def.device = true;
   def.muted = true;
   AudioSystem audio(def);
+  audio.Play(Sound::Coin);
+  EXPECT_FALSE(audio.HasDevice()) << "a sound nobody hears opens nothing";
   audio.SetMusic(0.3f);
-  audio.Play(Sound::Coin);
-  EXPECT_FALSE(audio.HasDevice()) << "muted: nothing to open a device for";
-  audio.SetMuted(false);
   EXPECT_TRUE(audio.HasDevice());
-  EXPECT_TRUE(log.Contains("Sound on: dummy driver")) << (log.Lines().empty() ? "" : log.Lines().back().text);
+  audio.SetMuted(false);
   audio.Play(Sound::Coin);
+  audio.SetMuted(true);
+  EXPECT_EQ(log.Count("Sound on: dummy driver, 44100 Hz stereo"), 1);
   EXPECT_EQ(log.Warnings(), 0);
   unsetenv("SDL_AUDIODRIVER");
 }
