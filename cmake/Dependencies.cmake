@@ -25,6 +25,7 @@ add_library(sdl_iface INTERFACE)
 add_library(gles_iface INTERFACE)
 add_library(tinyobj_iface INTERFACE)
 add_library(freetype_iface INTERFACE)
+add_library(sdl_mixer_iface INTERFACE)
 
 if(EMSCRIPTEN)
   # Prefix made by scripts/web.
@@ -41,6 +42,10 @@ if(EMSCRIPTEN)
   set(INKFIST_WEB_FREETYPE_PREFIX "" CACHE PATH "Prefix with FreeType built for the web")
   target_include_directories(freetype_iface SYSTEM INTERFACE ${INKFIST_WEB_FREETYPE_PREFIX}/include/freetype2)
   target_link_libraries(freetype_iface INTERFACE ${INKFIST_WEB_FREETYPE_PREFIX}/lib/libfreetype.a)
+  # SDL_mixer, built by scripts/web without decoders.
+  set(INKFIST_WEB_MIXER_PREFIX "" CACHE PATH "Prefix with SDL_mixer built for the web")
+  target_include_directories(sdl_mixer_iface SYSTEM INTERFACE ${INKFIST_WEB_MIXER_PREFIX}/include/SDL2)
+  target_link_libraries(sdl_mixer_iface INTERFACE ${INKFIST_WEB_MIXER_PREFIX}/lib/libSDL2_mixer.a)
 else()
   pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
   target_link_libraries(bullet_iface INTERFACE PkgConfig::BULLET)
@@ -55,4 +60,7 @@ else()
   # The font files are read by FreeType, a parser made for untrusted fonts.
   pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
   target_link_libraries(freetype_iface INTERFACE PkgConfig::FREETYPE)
+  # The sound device's mixer.
+  pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
+  target_link_libraries(sdl_mixer_iface INTERFACE PkgConfig::SDL2_MIXER)
 endif()

@@ -365,6 +365,8 @@ void BuildHud(Scene& s, Level& l) {
   coinImg.borderColor = Rgba(0.86f, 0.55f, 0.10f, 1);
   l.noteText = &Label(s, "Money", &coinIcon, {130, 0}, {170, 90}, "0", 58);
   l.noteText->align = UIText::Align::Left;
+
+  MakeMuteButton(s, Anchored(s, "MuteButton", &hud, topRight, {-70, -385}, {100, 100}));
 }
 
 // The sketch panel across the lower part of the screen and its hint,
@@ -478,6 +480,7 @@ void Build(Scene& s) {
   BuildButtons(s, l);
   BuildEndPanel(s, l);
   BuildMatch(l);
+  MakeSoundCues(s);
 }
 
 SceneRegistration reg(0, "arena", Build);

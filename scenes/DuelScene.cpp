@@ -13,6 +13,7 @@
 
 #include "arena/Destroyer.h"
 #include "arena/PlusOne.h"
+#include "audio/SoundCues.h"
 #include "core/input/Input.h"
 #include "core/physics/BoxCollider.h"
 #include "core/render/Camera.h"
@@ -107,13 +108,15 @@ SceneNode& BuildPopup(Scene& s) {
   return popup;
 }
 
+constexpr float kPushForce = 450;
+
 // The player's fighter and two computer fighters, copies of dressed
 // templates; returns the player's node.
 SceneNode& BuildFighters(Scene& s, SceneNode& popup, SketchLibrary& library) {
   FighterDef base;
   base.areaCenter = Vec3(0, 0, 0);
   base.moveSpeed = 2.6f;
-  base.pushForce = 450;
+  base.pushForce = kPushForce;
   base.plusOne = &popup;
   base.armScale = 0.13f;
   base.dressed = true;
@@ -195,6 +198,8 @@ void Build(Scene& s) {
   referee.player = player.GetComponent<PlayerCharacter>();
   referee.banner = &banner;
   referee.library = &library;
+  // An ordinary duel shove is an ordinary push to the ear.
+  MakeSoundCues(s).referencePush = kPushForce;
 }
 
 SceneRegistration reg(2, "duel", Build);

@@ -3,6 +3,8 @@
 #include "arena/SplineBrick.h"
 #include "armbuild/ArmSegment.h"
 #include "armbuild/MeshCreator.h"
+#include "audio/MuteButton.h"
+#include "audio/SoundCues.h"
 #include "core/render/Camera.h"
 #include "core/render/Light.h"
 #include "core/render/Material.h"
@@ -124,5 +126,9 @@ UIDrawer& MakeSketchPanel(Scene& s, SketchLibrary& library, SceneNode* parent, V
   drawer.library = &library;
   return drawer;
 }
+
+SoundCues& MakeSoundCues(Scene& s) { return s.CreateNode("Sound").AddComponent<SoundCues>(); }
+
+MuteButton& MakeMuteButton(Scene& s, SceneNode& n) { return MuteButton::Make(s, n); }
 
 }  // namespace SceneKit

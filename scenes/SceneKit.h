@@ -17,9 +17,11 @@
 class Camera;
 class Light;
 class MeshCreator;
+class MuteButton;
 class Scene;
 class SceneNode;
 class SketchLibrary;
+class SoundCues;
 class UIButton;
 class UICanvas;
 class UIDrawer;
@@ -100,5 +102,13 @@ SketchLibrary& MakeSketchLibrary(Scene& s);
 // scale, width and colour.
 UIDrawer& MakeSketchPanel(Scene& s, SketchLibrary& library, SceneNode* parent, Vec2 position, Vec2 size,
                           const CardLook& card);
+
+// "Sound": the level's sound cues. They play its moments (pushes, breaks,
+// falls, coins, the countdown, the end, button taps) and start the music.
+SoundCues& MakeSoundCues(Scene& s);
+
+// Turns the UI node `n` (placed and sized by the scene) into the speaker
+// button that mutes the game and remembers it.
+MuteButton& MakeMuteButton(Scene& s, SceneNode& n);
 
 }  // namespace SceneKit

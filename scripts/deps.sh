@@ -2,7 +2,7 @@
 # Sourced by the other scripts.
 INKFIST_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libbullet-dev libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri
+  libbullet-dev libsdl2-dev libsdl2-mixer-dev libgles-dev libegl-dev libgl1-mesa-dri
   libglm-dev libstb-dev libtinyobjloader-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "audio/AudioSystem.h"
 #include "core/platform/Log.h"
 #include "core/platform/Random.h"
 
@@ -24,6 +25,8 @@ std::unique_ptr<Engine> MakeEngine(const Options& o, bool headless) {
   c.headless = headless;
   auto engine = std::make_unique<Engine>(c);
   engine->InstallSystems();
+  if (o.mute)
+    if (AudioSystem* audio = AudioSystem::Of(*engine)) audio->SetMuted(true);
   return engine;
 }
 

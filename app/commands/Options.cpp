@@ -50,6 +50,8 @@ const char* Usage() {
          "  --size WxH             window size\n"
          "  --debug-colliders      windowed runs: draw every collider box as lines (solid yellow,\n"
          "                         triggers pink)\n"
+         "  --mute                 start without sound (the speaker button turns it on; the stored choice\n"
+         "                         is kept). Headless runs never make a sound\n"
          "  --data-dir DIR         where progress and saved sketches are kept\n"
          "  --assets DIR           where the packaged resources are\n"
          "  --editor               designer mode (save drawn sketches)\n";
@@ -84,6 +86,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       o.bot = true;
     } else if (a == "--debug-colliders") {
       o.debugColliders = true;
+    } else if (a == "--mute") {
+      o.mute = true;
     } else if (a == "--frames") {
       if (!value(a, v) || !ParseNumber(v, o.frames) || o.frames < 0) return need("a count of frames");
     } else if (a == "--levels") {

@@ -29,6 +29,7 @@ struct Options {
   std::string screenshot;      // write the last frame to this PNG and exit
   int width = 0, height = 0;   // window size; 0: default
   bool debugColliders = false; // windowed runs: draw every collider box as lines
+  bool mute = false;           // start this run without sound (the stored choice stays)
   // Sub-commands ("sketches", "slice") and their arguments.
   std::vector<std::string> command;
 };

@@ -27,6 +27,7 @@ Engine::Engine(EngineConfig c)
 Engine::~Engine() {
   scene.Clear();
   physics_.reset();
+  sound_.reset();
   kept_.clear();
 }
 

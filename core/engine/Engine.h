@@ -39,6 +39,8 @@ class Engine {
 
   void SetPhysics(std::unique_ptr<PhysicsSystem> p) { physics_ = std::move(p); }
   PhysicsSystem* Physics() const { return physics_.get(); }
+  void SetSound(std::unique_ptr<SoundSystem> s) { sound_ = std::move(s); }
+  SoundSystem* Sound() const { return sound_.get(); }
   void SetRenderer(RenderSystem* r) { renderer_ = r; }
   void AddDispatcher(InputDispatcher* d);
   void RemoveDispatcher(InputDispatcher* d);
@@ -63,6 +65,7 @@ class Engine {
 
  private:
   std::unique_ptr<PhysicsSystem> physics_;
+  std::unique_ptr<SoundSystem> sound_;
 
  public:
   Scene scene;

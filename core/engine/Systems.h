@@ -21,6 +21,14 @@ class RenderSystem {
   virtual void Render() = 0;
 };
 
+// The sound output (audio/). The engine owns it and ends it after the
+// scene; the frame loop never calls it: the game's sound cues reach it
+// through their engine.
+class SoundSystem {
+ public:
+  virtual ~SoundSystem() = default;
+};
+
 // Runs after the input sample and before the frame hooks: the user
 // interface's pointer dispatch (button clicks) lives here.
 class InputDispatcher {

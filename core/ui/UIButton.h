@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/scene/Component.h"
+#include "core/scene/SceneEvent.h"
 
 class UIButton final : public Component {
   INKFIST_COMPONENT(UIButton)
@@ -14,6 +15,12 @@ class UIButton final : public Component {
   bool interactable = true;
   // The pointer went down on this button and has not been released yet.
   bool Pressed() const { return pressed_; }
+
+  // Every click of a button of the scene, right after the button's action
+  // ran, for what is heard (a tap sound). Fires for buttons without an
+  // action too.
+  struct Clicked;
+  static const SceneEvent<Clicked, Ref<UIButton>> onAnyClick;
 
  private:
   friend class UISystem;

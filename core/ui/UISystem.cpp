@@ -8,6 +8,8 @@
 #include "core/ui/UILayer.h"
 #include "core/ui/UIText.h"
 
+const SceneEvent<UIButton::Clicked, Ref<UIButton>> UIButton::onAnyClick;
+
 namespace {
 
 bool Catches(const UILayer::Element& e) {
@@ -66,9 +68,13 @@ void UISystem::Dispatch() {
   if (b && in.GetMouseButtonUp(0)) {
     b->pressed_ = false;
     pressed_ = nullptr;
-    if (b->interactable && !b->IsDestroying() && ButtonAt(p) == b && b->onClick) {
-      auto action = b->onClick;  // the action may replace the button's own
-      action();
+    if (b->interactable && !b->IsDestroying() && ButtonAt(p) == b) {
+      Ref<UIButton> clicked(b);
+      if (b->onClick) {
+        auto action = b->onClick;  // the action may replace the button's own
+        action();
+      }
+      UIButton::onAnyClick.In(engine_.scene).Fire(clicked);
     }
   }
 }

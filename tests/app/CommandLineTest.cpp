@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/commands/GameSetup.h"
 #include "app/commands/Options.h"
+#include "audio/AudioSystem.h"
 #include "support/RunProgram.h"
 #include "support/TestEngine.h"
 
@@ -31,6 +33,21 @@ TEST(CommandLine, ParsesTheOptionsAndRefusesStrangeOnes) {
   auto tool = ParseOptions({"sketches", "dump", "x"});
   ASSERT_TRUE(tool.options);
   EXPECT_EQ(tool.options->command.size(), 3u);
+}
+
+// --mute silences this run only: the stored choice is left as it was.
+TEST(CommandLine, MuteStartsSilentAndStoresNothing) {
+  const std::string dir = MakeTempDir("mute");
+  Options o = *ParseOptions({"--mute", "--data-dir", dir}).options;
+  ASSERT_TRUE(o.mute);
+  auto engine = MakeEngine(o, /*headless=*/false);
+  AudioSystem* audio = AudioSystem::Of(*engine);
+  ASSERT_NE(audio, nullptr);
+  EXPECT_TRUE(audio->Muted());
+  EXPECT_FALSE(engine->platform.prefs.HasKey(AudioSystem::kMutedKey));
+  engine.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 TEST(CommandLine, OnlyAWindowedGameWithoutSeedSeedsFromTheClock) {

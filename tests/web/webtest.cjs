@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Plays the browser build of the game in headless Chromium and checks what a
 // person on a phone would see: the arena and its heads-up display drawn, a
-// finger's stroke on the sketch panel becoming a sketch, the bot playing in
+// finger's stroke on the sketch panel becoming a sketch, sound starting at
+// the first touch, the bot playing in
 // the page, progress kept across a reload, the fallbacks for a browser
 // without WebGL 2 or without storage, damaged records in the page's store,
 // and page addresses the game cannot start with.
@@ -246,6 +247,29 @@ check('a finger stroke on the panel becomes a sketch', async () => {
   const line = await b.waitLine(/^Sketch drawn: \d+ points$/, 30000, from);
   expect(Number(line.match(/\d+/)[0]) >= 10, 'the sketch is too short for that stroke: ' + line);
   expect(scrolled[0] === 0 && scrolled[1] === 0 && scrolled[2] === 1, 'the page moved under the finger: ' + scrolled);
+  await b.context.close();
+});
+
+check('sound starts at the first touch', async () => {
+  const b = await openBrowser({ pixelRatio: 1 });
+  await b.page.goto(url);
+  await b.waitLine(/^Sound on: /, 30000);
+  await b.waitLine(/^First frame drawn/, 30000);
+  const state = () => b.page.evaluate(() => {
+    const ctx = Module.SDL2 && Module.SDL2.audioContext;
+    return ctx ? ctx.state : 'no audio context';
+  });
+  // A headless browser lets pages play at once; a phone's keeps the sound
+  // suspended until the person using the page does something. Be that phone.
+  await b.page.evaluate(() => Module.SDL2.audioContext.suspend());
+  const before = await state();
+  expect(before === 'suspended', 'before any touch the sound is ' + before);
+  const cdp = await b.context.newCDPSession(b.page);
+  await tap(cdp, kPhone.width * 0.5, kPhone.height * 0.25);  // the arena, away from every button
+  await b.waitLine(/^Sound started by the first touch$/, 10000);
+  const after = await state();
+  expect(after === 'running', 'after a tap the sound is ' + after);
+  expect(!b.log.some((l) => l.startsWith('pageerror')), 'page errors: ' + b.log.filter((l) => l.startsWith('pageerror')));
   await b.context.close();
 });
 
