@@ -6,6 +6,7 @@
 //   root (Animator; limbs = the hips, body = "Torso")
 //     Torso (SkinnedMeshRenderer)
 //       Head
+//         Hat (when one is worn)
 //     HipL, HipR (pivots)
 //       LegL, LegR
 
@@ -21,8 +22,17 @@ namespace BodyModel {
 inline constexpr const char* kWalkParameter = "MoveSpeed";
 // Builds the model under `parent` (or as a root) and returns its root.
 SceneNode& Build(Scene& scene, SceneNode* parent, Rgba color);
-// Gives every renderer under `root` its own material in `color`.
+// Gives every renderer under `root` its own material in `color`, except a
+// hat's, which keeps its own colours.
 void SetColor(SceneNode& root, Rgba color);
+
+// Hats are looks only: meshes without colliders or bodies, in colours of
+// their own.
+enum class Hat { None, Cap, Party, TopHat, Crown };
+// Puts `hat` on the model whose root is `root` in place of any hat worn
+// (the old one is destroyed at the end of the frame). Nothing without a
+// head.
+void WearHat(SceneNode& root, Hat hat);
 // One visible part under `parent`: `mesh` drawn by a renderer R in its own
 // material of `color`, at `pos` and `scale` in the parent's space.
 template <class R>

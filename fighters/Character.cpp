@@ -108,6 +108,13 @@ void Character::OnStart() {
   StartRoutine(OpponentSearchCycle());
 }
 
+void Character::SetColor(Rgba c) {
+  color = c;
+  if (Animator* a = animator.Get()) BodyModel::SetColor(a->Node(), c);
+  if (leftArm) leftArm->SetColor(c);
+  if (rightArm) rightArm->SetColor(c);
+}
+
 Routine Character::OpponentSearchCycle() {
   while (Enabled()) {
     co_await Wait::Seconds(1.0f + GetEngine().platform.random.Range(-0.5f, 0.5f));

@@ -92,6 +92,10 @@ class Character : public Component {
   // break lock runs and when the point is not finite.
   virtual void BreakArmOn(Vec2 breakPoint, SceneNode* brokenArm);
 
+  // A new colour for the body model and for arms built from now on (the
+  // arms the fighter has keep theirs). Looks only.
+  void SetColor(Rgba c);
+
   // Read-only views for the scene and its checks.
   bool CanPush() const { return pushCool; }
   bool BreakLocked() const { return newArmProces.Running(); }
@@ -109,6 +113,7 @@ class Character : public Component {
     // drops the rest as a loose piece on the loose layer, destroyed 1.5 s later.
     void BreakArmOn(Vec2 breakPoint);
     const Points& Plan() const { return plan; }
+    void SetColor(Rgba c) { _color = c; }
 
    private:
     Points plan;

@@ -114,6 +114,7 @@ SceneNode& Build(Scene& s, const FighterDef& def) {
   model.SetLocalPosition({0, kFootLift, 0});
   UIText& label = BuildNameTag(s, root);
   if (def.dressed) Dress(s, *root.Child(0), *arms.shoulders, model, def.color);
+  BodyModel::WearHat(model, def.hat);
 
   RigidBody& body = root.AddComponent<RigidBody>();
   body.SetConstraints(FreezeRotation);

@@ -27,6 +27,7 @@
 #include <string>
 
 #include "core/math/Math.h"
+#include "fighters/BodyModel.h"
 #include "core/scene/Object.h"
 
 class Scene;
@@ -63,6 +64,8 @@ struct FighterDef {
   // The close-up look: a skin-coloured head with eyes, dark trousers,
   // shoulder balls and a propeller on the spinning child. Looks only.
   bool dressed = false;
+  // A hat on the head; looks only.
+  BodyModel::Hat hat = BodyModel::Hat::None;
 };
 
 namespace FighterBuilder {

@@ -14,6 +14,7 @@
 #include "fighters/AiCharacter.h"
 #include "fighters/Character.h"
 #include "fighters/PlayerCharacter.h"
+#include "match/Wardrobe.h"
 #include "sketching/UIDrawer.h"
 
 const SceneInstance<UiManager> UiManager::singleton;
@@ -116,6 +117,10 @@ int UiManager::FindRank() {
 
 void UiManager::ShowEndPanel() {
   if (drawPanel) drawPanel->Node().SetActive(false);
+  // What the counter shows goes to the saved coins, once; coins still in
+  // flight follow as they land (AddMoney).
+  if (!banked_) Wardrobe(GetEngine().platform.prefs).Deposit(money);
+  banked_ = true;
   SetText(finalKillTxt, "KILL\n" + std::to_string(PlayerKills()));
   SetText(finalRankTxt, "RANK\n" + std::to_string(finalRank));
   if (GameOverPanel) GameOverPanel->SetActive(true);
@@ -145,7 +150,9 @@ void UiManager::FighterFell(Character& fighter) {
 
 void UiManager::AddMoney(int quantity) {
   long long sum = static_cast<long long>(money) + quantity;
+  const int before = money;
   money = static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
+  if (banked_) Wardrobe(GetEngine().platform.prefs).Deposit(money - before);
   SetText(NoteText, std::to_string(money));
   SetText(KillText, "KILLS " + std::to_string(PlayerKills()));
 }

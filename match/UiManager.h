@@ -1,7 +1,9 @@
 #pragma once
 // Runs one level from scene load to the end panel: the level number, the
 // play button and its countdown, the ranking four times a second, win and
-// game over, the money counter and the restart.
+// game over, the money counter and the restart. At the end panel the money
+// the level shows is added to the saved coins (Wardrobe), coins landing
+// later as they land.
 //
 // Lifetime: one per scene, published in its scene's `singleton` slot by the
 // start hook; it dies with its scene (Restart reloads scene 0, replacing it).
@@ -94,5 +96,6 @@ class UiManager final : public Component {
   int finalRank = 0;
   int money = 0;
   int lastPlayerKills_ = 0;
+  bool banked_ = false;  // the level's money has gone to the saved coins
   Subscription sketches_;  // the panel's finish event, while this controller lives
 };

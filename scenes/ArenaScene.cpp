@@ -2,8 +2,8 @@
 // and five computer fighters, the camera rig following the player, the
 // heads-up display (level, kills, rank, money with its coin), the play
 // button and countdown, the sketch panel across the lower part of the
-// screen, the end panel with a restart button, and the editor-only save
-// button.
+// screen, the wardrobe of looks under the play button, the end panel with a
+// restart button, and the editor-only save button.
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +28,9 @@
 #include "core/ui/UIText.h"
 #include "fighters/FighterBuilder.h"
 #include "fighters/PlayerCharacter.h"
+#include "match/LookPicker.h"
 #include "match/UiManager.h"
+#include "match/Wardrobe.h"
 #include "presentation/CameraController.h"
 #include "scenes/SceneKit.h"
 #include "scenes/ScreenAnchor.h"
@@ -306,6 +308,11 @@ void BuildFighters(Scene& s, Level& l) {
   you.name = "You";
   you.position = {0, 0, -7.5f};
   you.color = kPlayerColor;
+  if (Engine* e = s.GetEngine()) {  // the look the player bought and wears
+    const Wardrobe::Look& look = Wardrobe(e->platform.prefs).Current();
+    you.color = look.color;
+    you.hat = look.hat;
+  }
   l.player = FighterBuilder::Build(s, you).GetComponent<PlayerCharacter>();
   const int kAis = 5;
   for (int i = 0; i < kAis; ++i) {
@@ -407,6 +414,41 @@ void BuildButtons(Scene& s, Level& l) {
   };
 }
 
+// The wardrobe above the play button, over the far side of the arena while
+// the level has not started: the saved coins, then one round
+// swatch per look with its name, or its price while not owned.
+void BuildWardrobe(Scene& s, Level& l) {
+  const auto looks = Wardrobe::Catalogue();
+  const float swatch = 100, gap = 18;
+  const float rowWidth = 250 + float(looks.size()) * (swatch + gap);
+  SceneNode& row = Anchored(s, "Wardrobe", nullptr, {0.5f, 0.73f}, {0, 0}, {rowWidth, 210});
+  Card(row, Rgba(0.20f, 0.22f, 0.32f, 0.80f), Rgba(0.12f, 0.13f, 0.22f, 0.80f), 40);
+  LookPicker& picker = row.AddComponent<LookPicker>();
+  picker.player = l.player;
+  const float left = -rowWidth / 2;
+  SceneNode& coin = MakeUiNode(s, "BankCoin", &row, {left + 70, 0}, {64, 64});
+  UIImage& coinImg = coin.AddComponent<UIImage>();
+  coinImg.shape = UIImage::Shape::Circle;
+  coinImg.color = Rgba(1.0f, 0.84f, 0.24f, 1);
+  coinImg.borderWidth = 7;
+  coinImg.borderColor = Rgba(0.86f, 0.55f, 0.10f, 1);
+  UIText& bank = Label(s, "Bank", &row, {left + 170, 0}, {140, 80}, "0", 56);
+  bank.align = UIText::Align::Left;
+  picker.bankText = &bank;
+  Ref<LookPicker> pick(&picker);
+  for (size_t i = 0; i < looks.size(); ++i) {
+    const float x = left + 250 + swatch / 2 + float(i) * (swatch + gap);
+    SceneNode& b = MakeUiNode(s, "Look", &row, {x, 20}, {swatch, swatch});
+    UIImage& img = b.AddComponent<UIImage>();
+    img.shape = UIImage::Shape::Circle;
+    b.AddComponent<UIButton>().onClick = [pick, i] {
+      if (LookPicker* p = pick.Get()) p->Pick(int(i));
+    };
+    picker.swatches.push_back(&img);
+    picker.prices.push_back(&Label(s, "Price", &row, {x, -72}, {swatch + gap, 46}, "", 32));
+  }
+}
+
 // The end panel, switched off: a shade over the whole screen (in pixels)
 // with the card of the final kills and rank in the middle.
 void BuildEndPanel(Scene& s, Level& l) {
@@ -478,6 +520,7 @@ void Build(Scene& s) {
   BuildHud(s, l);
   BuildSketchPanel(s, l);
   BuildButtons(s, l);
+  BuildWardrobe(s, l);
   BuildEndPanel(s, l);
   BuildMatch(l);
   MakeSoundCues(s);
