@@ -6,6 +6,9 @@ INKFIST_PACKAGES=(
   libglm-dev libstb-dev libtinyobjloader-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  # The analytics collector and dashboard (studio/), and their tests: a
+  # local ClickHouse server, and Chromium driven from node for the page.
+  libsqlite3-dev libcpp-httplib-dev nlohmann-json3-dev clickhouse-server chromium nodejs npm
 )
 
 inkfist_install() {
