@@ -71,8 +71,11 @@ std::string ClickHouseServer::Address(const std::string& database) const {
 }
 
 bool ClickHouseServer::Start(std::string& why) {
-  const char* binary = "/usr/bin/clickhouse-server";
-  if (access(binary, X_OK) != 0) {
+  // Debian puts it under /usr/sbin.
+  const char* binary = nullptr;
+  for (const char* b : {"/usr/sbin/clickhouse-server", "/usr/bin/clickhouse-server"})
+    if (!binary && access(b, X_OK) == 0) binary = b;
+  if (!binary) {
     why = "clickhouse-server is not installed (Debian package clickhouse-server)";
     return false;
   }
