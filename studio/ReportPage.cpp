@@ -21,12 +21,13 @@ const char* kStyle =
     ".totals{display:flex;flex-wrap:wrap;gap:8px;padding:8px 16px}"
     ".total{background:#fff;border-radius:8px;padding:8px 12px;min-width:6.5rem;box-shadow:0 1px 2px #0002}"
     ".total b{display:block;font-size:1.3rem}"
-    "main{display:grid;grid-template-columns:repeat(auto-fit,minmax(min(100%,460px),1fr));gap:12px;padding:8px 16px 24px}"
+    "main{display:grid;grid-template-columns:repeat(auto-fit,minmax(min(100%,440px),1fr));gap:12px;padding:8px 16px 24px}"
     "figure{margin:0;background:#fff;border-radius:8px;padding:8px;box-shadow:0 1px 2px #0002;min-width:0}"
     "svg.chart{width:100%;height:auto;display:block}"
     ".chart-title{font-size:18px;font-weight:600;fill:#1d2330}"
-    ".legend,.tick{font-size:13px;fill:#3c4456}.y-tick{text-anchor:end}.x-tick{text-anchor:middle}"
-    ".axis-label{font-size:14px;fill:#1d2330;text-anchor:middle}"
+    ".legend,.tick{font-size:14px;fill:#3c4456}.y-tick{text-anchor:end}.x-tick{text-anchor:middle}"
+    ".x-tick.aslant{text-anchor:end}"
+    ".axis-label{font-size:15px;fill:#1d2330;text-anchor:middle}"
     ".axis{stroke:#1d2330;stroke-width:1}.grid{stroke:#e3e6ec;stroke-width:1}"
     ".empty{font-size:16px;fill:#5a6275;text-anchor:middle}"
     "figcaption{font-size:.85rem;color:#5a6275;padding:4px 4px 0}"
@@ -98,8 +99,9 @@ std::string ReportPage::Html(const ReportFigures& f, const std::string& source, 
   }
 
   std::string table =
-      "<figure class=\"table\"><table><caption>Levels</caption><thead><tr><th>level</th><th>installs started</th>"
-      "<th>installs completed</th><th>attempts</th><th>wins</th><th>win rate</th><th>median length</th></tr>"
+      "<figure class=\"table\"><table><caption>Levels: installs that started and completed each, attempts, wins"
+      "</caption><thead><tr><th>level</th><th>started</th><th>completed</th><th>attempts</th><th>wins</th>"
+      "<th>win rate</th><th>median</th></tr>"
       "</thead><tbody>";
   for (const ReportFigures::Level& l : f.levels) {
     const auto rate = l.WinRate();

@@ -5,8 +5,14 @@
 #include <cstdio>
 
 namespace {
-constexpr double kWidth = 640, kHeight = 360;
-constexpr double kLeft = 72, kRight = 16, kTop = 52, kBottom = 64;
+// Sized so that on a phone (about 360 px across) the 14-unit labels still
+// read at 10 px or more.
+constexpr double kWidth = 480, kHeight = 330;
+constexpr double kLeft = 64, kRight = 12, kTop = 52;
+// Under the plot: room for a row of tick labels, or for slanted ones.
+constexpr double kBottom = 60, kBottomAslant = 92;
+// About how wide a character of the tick labels is, in the same units.
+constexpr double kCharWidth = 7.6;
 
 std::string Num(double v) {
   char buf[32];
@@ -22,6 +28,12 @@ double NiceStep(double top) {
   for (double m : {1.0, 2.0, 5.0, 10.0})
     if (raw <= m * p) return m * p;
   return 10 * p;
+}
+
+size_t Characters(const std::string& s) {
+  size_t n = 0;
+  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
 }
 
 // A label cut to `n` characters (whole UTF-8 sequences), with an ellipsis.
@@ -67,7 +79,22 @@ std::string SvgChart::Format(double v, Unit unit) {
 }
 
 std::string SvgChart::Svg() const {
-  const double plotW = kWidth - kLeft - kRight, plotH = kHeight - kTop - kBottom;
+  const double plotW = kWidth - kLeft - kRight;
+  const size_t n = categories.size();
+  const double band = plotW / double(std::max<size_t>(n, 1));
+  // At most about twelve category labels, evenly spread; turned aslant
+  // when they would not fit side by side.
+  const size_t every = std::max<size_t>(1, (n + 11) / 12);
+  std::vector<std::string> labels(n);
+  size_t longest = 0;
+  for (size_t i = 0; i < n; i += every) {
+    labels[i] = Shorten(categories[i], 12);
+    longest = std::max(longest, Characters(labels[i]));
+  }
+  const bool aslant = double(longest) * kCharWidth + 4 > band * double(every);
+  if (aslant)
+    for (std::string& l : labels) l = Shorten(l, 10);
+  const double plotH = kHeight - kTop - (aslant ? kBottomAslant : kBottom);
   double top = 0;
   for (const Series& s : series)
     for (const auto& v : s.values)
@@ -93,7 +120,7 @@ std::string SvgChart::Svg() const {
     o += "<line class=\"grid\" x1=\"" + Num(kLeft) + "\" x2=\"" + Num(kLeft + plotW) + "\" y1=\"" + Num(y(v)) +
          "\" y2=\"" + Num(y(v)) + "\"/>";
     o += "<text class=\"tick y-tick\" x=\"" + Num(kLeft - 6) + "\" y=\"" + Num(y(v) + 4) + "\">" +
-         Escape(Format(v, unit)) + "</text>";
+         Escape(unit == Unit::Seconds ? Format(v, Unit::Count) : Format(v, unit)) + "</text>";
   }
   o += "<line class=\"axis\" x1=\"" + Num(kLeft) + "\" x2=\"" + Num(kLeft) + "\" y1=\"" + Num(kTop) + "\" y2=\"" +
        Num(kTop + plotH) + "\"/>";
@@ -101,21 +128,19 @@ std::string SvgChart::Svg() const {
        "\" y2=\"" + Num(kTop + plotH) + "\"/>";
   o += "<text class=\"axis-label y-label\" transform=\"translate(16 " + Num(kTop + plotH / 2) +
        ") rotate(-90)\">" + Escape(yLabel) + "</text>";
-  o += "<text class=\"axis-label x-label\" x=\"" + Num(kLeft + plotW / 2) + "\" y=\"" + Num(kHeight - 8) + "\">" +
+  o += "<text class=\"axis-label x-label\" x=\"" + Num(kLeft + plotW / 2) + "\" y=\"" + Num(kHeight - 10) + "\">" +
        Escape(xLabel) + "</text>";
 
-  const size_t n = categories.size();
   if (n == 0) {
     o += "<text class=\"empty\" x=\"" + Num(kLeft + plotW / 2) + "\" y=\"" + Num(kTop + plotH / 2) +
          "\">no events yet</text></svg>";
     return o;
   }
-  const double band = plotW / double(n);
-  // At most about twelve category labels, evenly spread.
-  const size_t every = std::max<size_t>(1, (n + 11) / 12);
   for (size_t i = 0; i < n; i += every) {
-    o += "<text class=\"tick x-tick\" x=\"" + Num(kLeft + band * (double(i) + 0.5)) + "\" y=\"" +
-         Num(kTop + plotH + 18) + "\">" + Escape(Shorten(categories[i], every > 1 ? 10 : 14)) + "</text>";
+    const double x = kLeft + band * (double(i) + 0.5), ty = kTop + plotH + 18;
+    o += "<text class=\"tick x-tick" + std::string(aslant ? " aslant" : "") + "\" x=\"" + Num(x) + "\" y=\"" +
+         Num(ty) + "\"" + (aslant ? " transform=\"rotate(-35 " + Num(x) + " " + Num(ty - 6) + ")\"" : "") + ">" +
+         Escape(labels[i]) + "</text>";
   }
   const size_t groups = std::max<size_t>(1, series.size());
   for (size_t k = 0; k < series.size(); ++k) {
@@ -135,12 +160,15 @@ std::string SvgChart::Svg() const {
       } else {
         const double x = kLeft + band * (double(i) + 0.5);
         path += (path.empty() ? "M" : " L") + Num(x) + " " + Num(y(v));
-        points += "<circle class=\"point\" cx=\"" + Num(x) + "\" cy=\"" + Num(y(v)) + "\" r=\"4\" fill=\"" + s.color +
+        points += "<circle class=\"point\" cx=\"" + Num(x) + "\" cy=\"" + Num(y(v)) + "\" r=\"" + (k ? "3" : "4.5") +
+                  "\" fill=\"" + s.color +
              "\"><title>" + tip + "</title></circle>";
       }
     }
     if (!path.empty())
-      o += "<path class=\"line\" d=\"" + path + "\" fill=\"none\" stroke=\"" + s.color + "\" stroke-width=\"2\"/>";
+      o += "<path class=\"line\" d=\"" + path + "\" fill=\"none\" stroke=\"" + s.color + "\" stroke-width=\"2\"" +
+           // Later series dashed, so equal values still show both lines.
+           (k ? " stroke-dasharray=\"6 4\"" : "") + "/>";
     o += points;
   }
   o += "</svg>";
