@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -13,6 +15,19 @@ CollectorServer::CollectorServer(Collector& collector)
   httplib::Server& s = *server_;
   const std::string events(wire::kEventsPath), health(wire::kHealthPath);
   s.set_payload_max_length(wire::kMaxBodyBytes);
+  // An answer is one small write: send it at once rather than wait for the
+  // sender's acknowledgement of the last one (tens of milliseconds a batch).
+  s.set_tcp_nodelay(true);
+  // Many games send at once: workers enough that a few slow senders do not
+  // hold up the rest.
+  s.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  // The library's default would let a second server take the same port;
+  // this one refuses a port in use. The socket is kept for its backlog.
+  s.set_socket_options([this](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listenSocket_ = sock;
+  });
   s.Post(events, [this](const httplib::Request& req, httplib::Response& res) {
     Collector::Answer a = collector_.Events(req.body, req.get_header_value("Authorization"));
     res.status = a.status;
@@ -50,11 +65,19 @@ CollectorServer::~CollectorServer() = default;
 
 bool CollectorServer::Bind(const ListenAddress& address, std::string& why) {
   errno = 0;
+  bool bound = false;
   if (address.port == 0) {
     port_ = server_->bind_to_any_port(address.host);
-    if (port_ > 0) return true;
+    bound = port_ > 0;
   } else if (server_->bind_to_port(address.host, address.port)) {
     port_ = address.port;
+    bound = true;
+  }
+  if (bound) {
+    // The library listens with a queue of 5 connections: a burst of games
+    // connecting at once would wait a second for their retries. Listening
+    // again only makes the queue longer.
+    if (listenSocket_ >= 0) ::listen(listenSocket_, SOMAXCONN);
     return true;
   }
   why = "cannot listen on " + address.Text() + (errno ? std::string(": ") + std::strerror(errno) : "");

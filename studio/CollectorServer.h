@@ -35,6 +35,8 @@ class CollectorServer {
  private:
   Collector& collector_;
   std::unique_ptr<httplib::Server> server_;
+  static constexpr int kWorkers = 32;
   int port_ = 0;
+  int listenSocket_ = -1;
   std::atomic<bool> running_{false}, stopping_{false};
 };

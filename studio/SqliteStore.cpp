@@ -90,14 +90,67 @@ std::string SqliteStore::JournalMode() {
 }
 
 bool SqliteStore::Insert(const std::vector<EventRow>& rows, int64_t receivedTime, Counts& counts, std::string& why) {
-  std::lock_guard lock(mutex_);
-  if (!insert_) {
-    why = path_ + " is open for reading only";
+  Pending p;
+  p.rows = &rows;
+  p.receivedTime = receivedTime;
+  std::unique_lock lock(queueMutex_);
+  queue_.push_back(&p);
+  // The first caller to find no commit under way writes every batch queued
+  // by then; the others wait for theirs to be done.
+  while (!p.done) {
+    if (committing_) {
+      committed_.wait(lock);
+      continue;
+    }
+    committing_ = true;
+    std::vector<Pending*> group;
+    group.swap(queue_);
+    lock.unlock();
+    Commit(group);
+    lock.lock();
+    committing_ = false;
+    for (Pending* g : group) g->done = true;
+    committed_.notify_all();
+  }
+  if (!p.ok) {
+    why = p.why;
     return false;
   }
-  if (!Exec("BEGIN IMMEDIATE", why)) return false;
+  counts = p.counts;
+  return true;
+}
+
+void SqliteStore::Commit(std::vector<Pending*>& group) {
+  std::lock_guard lock(mutex_);
+  std::string why;
+  auto failAll = [&](const std::string& reason) {
+    for (Pending* p : group) {
+      p->ok = false;
+      p->why = reason;
+    }
+  };
+  if (!insert_) return failAll(path_ + " is open for reading only");
+  if (!Exec("BEGIN IMMEDIATE", why)) return failAll(why);
+  for (Pending* p : group) {
+    std::string ignored;
+    if (!Exec("SAVEPOINT batch", p->why)) {
+      p->ok = false;
+      continue;
+    }
+    p->ok = InsertRows(*p, p->counts, p->why);
+    if (!p->ok) Exec("ROLLBACK TO batch", ignored);
+    Exec("RELEASE batch", ignored);
+  }
+  if (!Exec("COMMIT", why)) {
+    std::string ignored;
+    Exec("ROLLBACK", ignored);
+    failAll(why);
+  }
+}
+
+bool SqliteStore::InsertRows(const Pending& p, Counts& counts, std::string& why) {
   Counts c;
-  for (const EventRow& r : rows) {
+  for (const EventRow& r : *p.rows) {
     sqlite3_stmt* s = insert_;
     sqlite3_reset(s);
     BindText(s, 1, r.install);
@@ -110,23 +163,16 @@ bool SqliteStore::Insert(const std::vector<EventRow>& rows, int64_t receivedTime
     r.score ? sqlite3_bind_int64(s, 8, *r.score) : sqlite3_bind_null(s, 8);
     r.value ? sqlite3_bind_double(s, 9, *r.value) : sqlite3_bind_null(s, 9);
     sqlite3_bind_int64(s, 10, r.eventTime);
-    sqlite3_bind_int64(s, 11, receivedTime);
+    sqlite3_bind_int64(s, 11, p.receivedTime);
     BindText(s, 12, r.line);
     if (sqlite3_step(s) != SQLITE_DONE) {
       why = path_ + ": " + Error();
       sqlite3_reset(s);
-      std::string ignored;
-      Exec("ROLLBACK", ignored);
       return false;
     }
     ++(sqlite3_changes(db_) ? c.stored : c.duplicates);
   }
   sqlite3_reset(insert_);
-  if (!Exec("COMMIT", why)) {
-    std::string ignored;
-    Exec("ROLLBACK", ignored);
-    return false;
-  }
   counts = c;
   return true;
 }
@@ -185,7 +231,8 @@ std::optional<ReportFigures> SqliteStore::Figures(std::string& why) {
   // earlier completion took).
   std::map<int, std::vector<double>> lengths;
   std::tuple<std::string, std::string, int> group;
-  std::optional<int64_t> lastStart;
+  int64_t lastStart = 0;
+  bool started = false;  // lastStart is a start no completion took yet
   ok = ok && query(
                  "SELECT install, session, level, event = 'progression:complete', event_time FROM events"
                  " WHERE service = 'analytics' AND level IS NOT NULL"
@@ -195,15 +242,16 @@ std::optional<ReportFigures> SqliteStore::Figures(std::string& why) {
                    std::tuple<std::string, std::string, int> g{Column(s, 0), Column(s, 1), sqlite3_column_int(s, 2)};
                    if (g != group) {
                      group = std::move(g);
-                     lastStart.reset();
+                     started = false;
                    }
                    const int64_t t = sqlite3_column_int64(s, 4);
-                   if (!sqlite3_column_int(s, 3))
+                   if (!sqlite3_column_int(s, 3)) {
                      lastStart = t;
-                   else if (lastStart) {
+                     started = true;
+                   } else if (started) {
                      // A start times one completion only.
-                     lengths[std::get<2>(group)].push_back(double(t - *lastStart));
-                     lastStart.reset();
+                     lengths[std::get<2>(group)].push_back(double(t - lastStart));
+                     started = false;
                    }
                  });
   for (ReportFigures::Level& l : f.levels) {

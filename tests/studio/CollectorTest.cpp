@@ -252,10 +252,22 @@ TEST_F(CollectorServerTest, SpeaksTheWire) {
   EXPECT_EQ(StoredLines().size(), 2u);
 }
 
+TEST_F(CollectorServerTest, APortInUseIsRefused) {
+  Start();
+  Collector other(*store, std::nullopt);
+  CollectorServer second(other);
+  ListenAddress same;
+  same.port = server->Port();
+  std::string why;
+  EXPECT_FALSE(second.Bind(same, why)) << "two collectors would share the port's connections";
+  EXPECT_NE(why.find("cannot listen on 127.0.0.1:" + std::to_string(same.port)), std::string::npos) << why;
+}
+
 TEST_F(CollectorServerTest, ManySendersAtOnceLoseNothing) {
   Start();
   std::vector<std::thread> senders;
-  for (int t = 0; t < 6; ++t) {
+  // More senders than the library's default queue of waiting connections.
+  for (int t = 0; t < 12; ++t) {
     senders.emplace_back([this, t] {
       httplib::Client c("127.0.0.1", server->Port());
       for (int b = 0; b < 10; ++b) {
@@ -267,8 +279,8 @@ TEST_F(CollectorServerTest, ManySendersAtOnceLoseNothing) {
     });
   }
   for (auto& s : senders) s.join();
-  EXPECT_EQ(StoredLines().size(), 6u * 10 * 20);
-  EXPECT_EQ(collector->Total().stored, 6u * 10 * 20);
+  EXPECT_EQ(StoredLines().size(), 12u * 10 * 20);
+  EXPECT_EQ(collector->Total().stored, 12u * 10 * 20);
 }
 
 TEST(ListenAddress, LoopbackOrNot) {
