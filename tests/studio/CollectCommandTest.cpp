@@ -29,7 +29,9 @@ std::string ReadFile(const std::string& path) {
 class RunningCollector {
  public:
   RunningCollector(const std::string& dir, std::vector<std::string> args, const std::string& token = {})
-      : out_(dir + "/collect.out") {
+      : out_(dir + "/collect-" + std::to_string(++runs_) + ".out") {
+    // Made before the program starts, so that no earlier run's lines are read.
+    std::ofstream(out_).flush();
     pid_ = fork();
     if (pid_ == 0) {
       FILE* f = std::freopen(out_.c_str(), "w", stdout);
@@ -79,6 +81,7 @@ class RunningCollector {
   std::string Output() const { return ReadFile(out_); }
 
  private:
+  static inline int runs_ = 0;
   std::string out_;
   pid_t pid_ = -1;
   int status_ = -1;
@@ -131,9 +134,11 @@ TEST_F(CollectCommandTest, ServesUntilAskedToStopAndSaysWhatItKept) {
     EXPECT_NE(c.Output().find("write token required"), std::string::npos);
     httplib::Client client("127.0.0.1", port);
     const std::string body = fixture::Body({fixture::Line{1, 1}, fixture::Line{1, 2}});
-    EXPECT_EQ(client.Post("/v1/events", body, "application/x-ndjson")->status, 401);
+    auto refused = client.Post("/v1/events", body, "application/x-ndjson");
+    ASSERT_TRUE(refused) << httplib::to_string(refused.error());
+    EXPECT_EQ(refused->status, 401);
     auto r = client.Post("/v1/events", {{"Authorization", "Bearer the-write-token"}}, body, "application/x-ndjson");
-    ASSERT_TRUE(r);
+    ASSERT_TRUE(r) << httplib::to_string(r.error());
     EXPECT_EQ(r->status, 200);
     EXPECT_EQ(c.Stop(signal), 0) << c.Output();
     EXPECT_NE(c.Output().find("Stopped: 2 events stored, 0 duplicates, 0 lines refused"), std::string::npos)
@@ -151,11 +156,13 @@ TEST_F(CollectCommandTest, ListensBeyondThisMachineOnlyWhenToldAndWithAToken) {
   const int port = c.Port();
   ASSERT_GT(port, 0) << c.Output();
   httplib::Client client("127.0.0.1", port);
-  EXPECT_EQ(client.Post("/v1/events", fixture::Body({fixture::Line{}}), "application/x-ndjson")->status, 401);
-  EXPECT_EQ(client.Post("/v1/events", {{"Authorization", "Bearer env-token"}}, fixture::Body({fixture::Line{}}),
-                        "application/x-ndjson")
-                ->status,
-            200);
+  auto refused = client.Post("/v1/events", fixture::Body({fixture::Line{}}), "application/x-ndjson");
+  ASSERT_TRUE(refused) << httplib::to_string(refused.error());
+  EXPECT_EQ(refused->status, 401);
+  auto r = client.Post("/v1/events", {{"Authorization", "Bearer env-token"}}, fixture::Body({fixture::Line{}}),
+                       "application/x-ndjson");
+  ASSERT_TRUE(r) << httplib::to_string(r.error());
+  EXPECT_EQ(r->status, 200);
   EXPECT_EQ(c.Stop(SIGTERM), 0);
 }
 
