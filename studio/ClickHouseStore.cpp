@@ -72,7 +72,9 @@ const char* kSchema =
     " install String, seq UInt64, session String, service String, event String, version String,"
     " level Nullable(Int32), score Nullable(Int64), value Nullable(Float64),"
     " event_time DateTime('UTC'), received_time DateTime('UTC'), line String"
-    ") ENGINE = ReplacingMergeTree() PARTITION BY toYYYYMM(event_time) ORDER BY (install, seq)";
+    // One partition: rows collapse only within a partition, and a resent
+    // line must meet its first copy whenever it comes.
+    ") ENGINE = ReplacingMergeTree() ORDER BY (install, seq)";
 
 // A completion's length: its time minus that of the last start before it
 // (by seq) that no completion in between took; then the middle value (the

@@ -25,8 +25,13 @@ Collector::Collector(EventStore& store, std::optional<WriteToken> token, std::fu
 }
 
 void Collector::Warn(const std::string& line) {
+  // A database's message may quote what it was sent: no control
+  // characters reach the log.
+  std::string clean = line;
+  for (char& c : clean)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   std::lock_guard lock(logMutex_);
-  Log::Warning(line);
+  Log::Warning(clean);
 }
 
 Collector::Totals Collector::Total() const { return {stored_, duplicates_, rejected_, refused_}; }
