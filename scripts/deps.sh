@@ -7,8 +7,9 @@ INKFIST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   # The analytics collector and dashboard (studio/), and their tests: a
-  # local ClickHouse server, and Chromium driven from node for the page.
-  libsqlite3-dev libcpp-httplib-dev nlohmann-json3-dev clickhouse-server chromium nodejs npm
+  # local ClickHouse server, and Chromium for the page (driven from node,
+  # see scripts/test).
+  libsqlite3-dev libcpp-httplib-dev nlohmann-json3-dev clickhouse-server chromium
 )
 
 inkfist_install() {
