@@ -3,13 +3,17 @@
 // batch), through the collector (the body's lines checked, then stored)
 // and through HTTP on the loopback address, from one sender and from
 // several at once (their batches then share a sync). Items per second are
-// events per second; the goal is 50,000 a second or more on one core.
+// events per second of wall time; cpu_events_per_second counts the events
+// per second of processor time that the whole program (sender and server
+// threads) spent on them, the measure of one core's worth. The goal is
+// 50,000 a second or more on one core.
 
 #include <benchmark/benchmark.h>
 
 #include <httplib.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,6 +30,17 @@
 
 namespace {
 constexpr int kBatch = 100;
+
+// Processor time of the whole program, every thread, in seconds.
+double ProcessCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void ReportCpu(benchmark::State& state, double cpu, int64_t events) {
+  if (cpu > 0) state.counters["cpu_events_per_second"] = benchmark::Counter(double(events) / cpu);
+}
 
 // A batch of game lines, every (install, seq) new: batch `n` of install
 // `n / 1000`.
@@ -66,18 +81,22 @@ struct Database {
 void BM_CollectorStoreAlone(benchmark::State& state) {
   Database db;
   int64_t n = 0;
+  double cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     EventBatch batch = EventBatch::Read(Body(n++));
     state.ResumeTiming();
+    const double before = ProcessCpu();
     EventStore::Counts counts;
     std::string why;
     if (!db.store->Insert(batch.rows, 1772359200, counts, why) || counts.stored != kBatch) {
       state.SkipWithError(why.c_str());
       break;
     }
+    cpu += ProcessCpu() - before;
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
+  ReportCpu(state, cpu, state.iterations() * kBatch);
 }
 BENCHMARK(BM_CollectorStoreAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -85,16 +104,20 @@ void BM_CollectorLinesAndStore(benchmark::State& state) {
   Database db;
   Collector collector(*db.store, std::nullopt);
   int64_t n = 0;
+  double cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const std::string body = Body(n++);
     state.ResumeTiming();
+    const double before = ProcessCpu();
     if (collector.Events(body, "").status != 200) {
       state.SkipWithError("a batch was refused");
       break;
     }
+    cpu += ProcessCpu() - before;
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
+  ReportCpu(state, cpu, state.iterations() * kBatch);
 }
 BENCHMARK(BM_CollectorLinesAndStore)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -110,6 +133,7 @@ void BM_CollectorOverHttp(benchmark::State& state) {
     return;
   }
   std::thread serving([&] { server.Run(); });
+  double cpu = 0;
   {
     httplib::Client client("127.0.0.1", server.Port());
     client.set_keep_alive(true);
@@ -120,16 +144,19 @@ void BM_CollectorOverHttp(benchmark::State& state) {
       state.PauseTiming();
       const std::string body = Body(n++);
       state.ResumeTiming();
+      const double before = ProcessCpu();
       auto r = client.Post("/v1/events", auth, body, "application/x-ndjson");
       if (!r || r->status != 200) {
         state.SkipWithError("a batch was refused");
         break;
       }
+      cpu += ProcessCpu() - before;
     }
   }
   server.Stop();
   serving.join();
   state.SetItemsProcessed(state.iterations() * kBatch);
+  ReportCpu(state, cpu, state.iterations() * kBatch);
 }
 BENCHMARK(BM_CollectorOverHttp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -147,6 +174,7 @@ void BM_CollectorOverHttpSenders(benchmark::State& state) {
     return;
   }
   std::thread serving([&] { server.Run(); });
+  double cpu = 0;
   {
     std::vector<std::unique_ptr<httplib::Client>> clients;
     for (int i = 0; i < senders; ++i) {
@@ -161,6 +189,7 @@ void BM_CollectorOverHttpSenders(benchmark::State& state) {
       state.PauseTiming();
       for (auto& b : bodies) b = Body(n++);
       state.ResumeTiming();
+      const double before = ProcessCpu();
       std::vector<std::thread> posts;
       std::atomic<int> failed{0};
       for (int i = 0; i < senders; ++i)
@@ -173,11 +202,13 @@ void BM_CollectorOverHttpSenders(benchmark::State& state) {
         state.SkipWithError("a batch was refused");
         break;
       }
+      cpu += ProcessCpu() - before;
     }
   }
   server.Stop();
   serving.join();
   state.SetItemsProcessed(state.iterations() * kBatch * senders);
+  ReportCpu(state, cpu, state.iterations() * kBatch * senders);
 }
 BENCHMARK(BM_CollectorOverHttpSenders)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
