@@ -64,3 +64,18 @@ else()
   pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
   target_link_libraries(sdl_mixer_iface INTERFACE PkgConfig::SDL2_MIXER)
 endif()
+
+# The studio tools (the event collector and its dashboard) run on a desk or
+# a server, never in the browser: SQLite, the HTTP library and the JSON
+# reader are only looked for in the native build.
+add_library(sqlite_iface INTERFACE)
+add_library(httplib_iface INTERFACE)
+add_library(json_iface INTERFACE)
+if(NOT EMSCRIPTEN)
+  pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
+  target_link_libraries(sqlite_iface INTERFACE PkgConfig::SQLITE)
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+  target_link_libraries(httplib_iface INTERFACE PkgConfig::HTTPLIB)
+  find_package(nlohmann_json 3.10 REQUIRED)
+  target_link_libraries(json_iface INTERFACE nlohmann_json::nlohmann_json)
+endif()

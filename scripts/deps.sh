@@ -6,6 +6,10 @@ INKFIST_PACKAGES=(
   libglm-dev libstb-dev libtinyobjloader-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  # The analytics collector and dashboard (studio/), and their tests: a
+  # local ClickHouse server, and Chromium for the page (driven from node,
+  # see scripts/test).
+  libsqlite3-dev libcpp-httplib-dev nlohmann-json3-dev clickhouse-server chromium
 )
 
 inkfist_install() {

@@ -29,6 +29,8 @@ int RunInkfist(int argc, char** argv) {
   }
   if (!o.command.empty()) {
     if (o.command[0] == "sketches") return RunSketchesCommand(o.command);
+    if (o.command[0] == "collect") return RunCollectCommand(o.command);
+    if (o.command[0] == "report") return RunReportCommand(o.command);
     return RunSliceCommand(o.command);
   }
   if (o.headless) return RunHeadless(o);

@@ -12,3 +12,7 @@ int RunWindowed(const Options& o);
 int RunSketchesCommand(const std::vector<std::string>& args);
 // args[0] == "slice"
 int RunSliceCommand(const std::vector<std::string>& args);
+// args[0] == "collect": the analytics collector (not in the browser build)
+int RunCollectCommand(const std::vector<std::string>& args);
+// args[0] == "report": the dashboard page of a collector's database
+int RunReportCommand(const std::vector<std::string>& args);

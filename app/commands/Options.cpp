@@ -27,6 +27,8 @@ const char* Usage() {
          "       inkfist sketches pack JSON_FILE OUT_FILE\n"
          "       inkfist sketches show FILE --out PNG\n"
          "       inkfist slice MESH.obj --plane PX,PY,PZ,NX,NY,NZ --out DIR\n"
+         "       inkfist collect --db DB [--listen HOST:PORT] [--token-file FILE] [--public]\n"
+         "       inkfist report --db DB --out report.html\n"
          "\n"
          "Draw a stroke on the panel: it becomes both arms of your fighter.\n"
          "Shove the other fighters off the arena.\n"
@@ -54,13 +56,23 @@ const char* Usage() {
          "                         is kept). Headless runs never make a sound\n"
          "  --data-dir DIR         where progress and saved sketches are kept\n"
          "  --assets DIR           where the packaged resources are\n"
-         "  --editor               designer mode (save drawn sketches)\n";
+         "  --editor               designer mode (save drawn sketches)\n"
+         "\n"
+         "collect: takes the games' analytics batches (POST /v1/events) and stores them in DB, a SQLite\n"
+         "file or clickhouse://HOST:PORT/DATABASE. It listens on 127.0.0.1:8750 unless --listen says\n"
+         "otherwise (port 0: any free port); an address other machines can reach needs --public and a\n"
+         "write token. The token (sent as \"Authorization: Bearer TOKEN\") is read from --token-file or\n"
+         "INKFIST_COLLECT_TOKEN, never from the command line. Stop it with Ctrl-C or SIGTERM.\n"
+         "ClickHouse's user and password, when needed: INKFIST_CLICKHOUSE_USER, INKFIST_CLICKHOUSE_PASSWORD.\n"
+         "report: writes the dashboard of DB (level funnel, win rate, level length, players per day,\n"
+         "events per version) as one self-contained HTML page.\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
   Options o;
   size_t i = 0;
-  if (!args.empty() && (args[0] == "sketches" || args[0] == "slice")) {
+  if (!args.empty() &&
+      (args[0] == "sketches" || args[0] == "slice" || args[0] == "collect" || args[0] == "report")) {
     o.command = args;
     return {o, {}};
   }
