@@ -25,6 +25,9 @@ add_library(sdl_iface INTERFACE)
 add_library(gles_iface INTERFACE)
 add_library(tinyobj_iface INTERFACE)
 add_library(freetype_iface INTERFACE)
+# The analytics uploader speaks HTTP(S) through libcurl natively; the
+# browser build uses the page's fetch instead.
+add_library(curl_iface INTERFACE)
 
 if(EMSCRIPTEN)
   # Prefix made by scripts/web.
@@ -55,4 +58,6 @@ else()
   # The font files are read by FreeType, a parser made for untrusted fonts.
   pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
   target_link_libraries(freetype_iface INTERFACE PkgConfig::FREETYPE)
+  pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+  target_link_libraries(curl_iface INTERFACE PkgConfig::CURL)
 endif()

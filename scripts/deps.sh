@@ -5,6 +5,7 @@ INKFIST_PACKAGES=(
   libbullet-dev libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri
   libglm-dev libstb-dev libtinyobjloader-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
+  libcurl4-openssl-dev libcpp-httplib-dev
   xvfb xauth
 )
 

@@ -29,6 +29,7 @@ int RunInkfist(int argc, char** argv) {
   }
   if (!o.command.empty()) {
     if (o.command[0] == "sketches") return RunSketchesCommand(o.command);
+    if (o.command[0] == "loadgen") return RunLoadgenCommand(o.command);
     return RunSliceCommand(o.command);
   }
   if (o.headless) return RunHeadless(o);

@@ -12,3 +12,5 @@ int RunWindowed(const Options& o);
 int RunSketchesCommand(const std::vector<std::string>& args);
 // args[0] == "slice"
 int RunSliceCommand(const std::vector<std::string>& args);
+// args[0] == "loadgen"
+int RunLoadgenCommand(const std::vector<std::string>& args);

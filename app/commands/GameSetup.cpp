@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "analytics/AnalyticsService.h"
 #include "core/platform/Log.h"
 #include "core/platform/Random.h"
 
@@ -24,6 +25,7 @@ std::unique_ptr<Engine> MakeEngine(const Options& o, bool headless) {
   c.headless = headless;
   auto engine = std::make_unique<Engine>(c);
   engine->InstallSystems();
+  AnalyticsService::Of(*engine).StartUploads(o.analyticsUrl);
   return engine;
 }
 

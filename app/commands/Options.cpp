@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "analytics/CollectorAddress.h"
+
 namespace {
 template <class T>
 bool ParseNumber(const std::string& s, T& out) {
@@ -27,6 +29,7 @@ const char* Usage() {
          "       inkfist sketches pack JSON_FILE OUT_FILE\n"
          "       inkfist sketches show FILE --out PNG\n"
          "       inkfist slice MESH.obj --plane PX,PY,PZ,NX,NY,NZ --out DIR\n"
+         "       inkfist loadgen --url URL [--installs N] [--levels L] [--seconds T] (see loadgen --help)\n"
          "\n"
          "Draw a stroke on the panel: it becomes both arms of your fighter.\n"
          "Shove the other fighters off the arena.\n"
@@ -52,13 +55,16 @@ const char* Usage() {
          "                         triggers pink)\n"
          "  --data-dir DIR         where progress and saved sketches are kept\n"
          "  --assets DIR           where the packaged resources are\n"
-         "  --editor               designer mode (save drawn sketches)\n";
+         "  --editor               designer mode (save drawn sketches)\n"
+         "  --analytics-url URL    send the analytics outbox to the studio's collector at URL (http or https;\n"
+         "                         the write token comes from INKFIST_ANALYTICS_TOKEN). Without it the\n"
+         "                         data folder's analytics-settings.txt may name one; else nothing is sent\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
   Options o;
   size_t i = 0;
-  if (!args.empty() && (args[0] == "sketches" || args[0] == "slice")) {
+  if (!args.empty() && (args[0] == "sketches" || args[0] == "slice" || args[0] == "loadgen")) {
     o.command = args;
     return {o, {}};
   }
@@ -71,7 +77,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];
     std::string v;
-    auto need = [&](const char* what) { return ParseResult{std::nullopt, "option " + a + " needs " + what}; };
+    auto need = [&](const std::string& what) { return ParseResult{std::nullopt, "option " + a + " needs " + what}; };
     if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--version") {
@@ -102,6 +108,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     } else if (a == "--assets") {
       if (!value(a, v) || v.empty()) return need("a folder");
       o.assetsDir = v;
+    } else if (a == "--analytics-url") {
+      std::string why;
+      if (!value(a, v)) return need("a collector address (http:// or https://)");
+      if (!CollectorAddress::Parse(v, why)) return need("a collector address (http:// or https://): " + why);
+      o.analyticsUrl = v;
     } else if (a == "--scene") {
       if (!value(a, v) || v.empty()) return need("a scene name");
       o.scene = v;

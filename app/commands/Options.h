@@ -29,7 +29,8 @@ struct Options {
   std::string screenshot;      // write the last frame to this PNG and exit
   int width = 0, height = 0;   // window size; 0: default
   bool debugColliders = false; // windowed runs: draw every collider box as lines
-  // Sub-commands ("sketches", "slice") and their arguments.
+  std::string analyticsUrl;    // the collector the outbox goes to; empty: the settings' one, if any
+  // Sub-commands ("sketches", "slice", "loadgen") and their arguments.
   std::vector<std::string> command;
 };
 
