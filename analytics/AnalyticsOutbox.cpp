@@ -155,9 +155,19 @@ struct AnalyticsOutbox::State {
   std::atomic<uint64_t> appended{0};
   std::function<void(const Event&, const std::string&)> observer;  // main thread
 
+  // Held lines the uploader's thread could not write, for the main thread
+  // to report.
+  std::atomic<uint64_t> unwritten{0};
+
   ~State() {
     std::lock_guard<std::mutex> lock(file);
     WritePending();
+  }
+
+  // Main thread: reports held lines that could not be written.
+  void ReportUnwritten() {
+    if (const uint64_t n = unwritten.exchange(0))
+      Log::Warning("Analytics outbox " + path + ": " + std::to_string(n) + " events could not be written");
   }
 
   void Count() {
@@ -188,7 +198,7 @@ struct AnalyticsOutbox::State {
     if (lines.empty() && lost == 0) return;
     Count();
     for (const std::string& l : lines)
-      if (!WriteLine(l)) Log::Warning("Analytics event not written to " + path + " (held while the uploader sent)");
+      if (!WriteLine(l)) unwritten.fetch_add(1);
     if (lost) {
       std::lock_guard<std::mutex> lock(held);
       pendingLost += lost;  // reported by the next append on the main thread
@@ -198,8 +208,9 @@ struct AnalyticsOutbox::State {
   bool OverLimits() const { return lines > limits.maxLines || bytes > limits.maxBytes; }
 
   // With the file held: drops the oldest lines down to nine tenths of the
-  // limits. Returns the game events they stood for.
-  uint64_t Trim() {
+  // limits. Returns the game events they stood for; `dropped` gets the
+  // lines.
+  uint64_t Trim(size_t& dropped) {
     std::string text = ReadText(path);
     const size_t keepLines = limits.maxLines - limits.maxLines / 10;
     const uint64_t keepBytes = limits.maxBytes - limits.maxBytes / 10;
@@ -213,6 +224,7 @@ struct AnalyticsOutbox::State {
       if (!line.empty()) lost += EventsIn(line);
       from = nl + 1;
       --total;
+      ++dropped;
     }
     if (from == 0) return 0;
     if (!Files::WriteAtomic(path, text.data() + from, text.size() - from)) {
@@ -278,6 +290,7 @@ bool AnalyticsOutbox::Append(const Event& e) const {
   }
   s.Count();
   s.WritePending();
+  s.ReportUnwritten();
   const bool ok = s.WriteLine(line);
   if (!ok) Log::Warning("Analytics event not written to " + s.path + ": " + e.name);
   if (ok && s.observer) s.observer(e, line);
@@ -288,7 +301,8 @@ bool AnalyticsOutbox::Append(const Event& e) const {
     lost = s.pendingLost;
     s.pendingLost = 0;
   }
-  if (s.OverLimits()) lost += s.Trim();
+  size_t droppedLines = 0;
+  if (s.OverLimits()) lost += s.Trim(droppedLines);
   if (lost) {
     Event dropped;
     dropped.service = std::string(wire::kDroppedService);
@@ -299,8 +313,8 @@ bool AnalyticsOutbox::Append(const Event& e) const {
       s.WriteLine(ToJson(dropped, NowUtc(), ds ? &*ds : nullptr));
       s.appended.fetch_add(1);
     }
-    Log::Warning("Analytics outbox " + s.path + " is full: its " + std::to_string(lost) +
-                 " oldest events were dropped");
+    Log::Warning("Analytics outbox " + s.path + " is full: its " + std::to_string(droppedLines) +
+                 " oldest lines were dropped (" + std::to_string(lost) + " events lost since the last report)");
   }
   return ok;
 }
@@ -308,6 +322,7 @@ bool AnalyticsOutbox::Append(const Event& e) const {
 void AnalyticsOutbox::Flush() const {
   std::unique_lock<std::mutex> lock(state_->file, std::try_to_lock);
   if (lock) state_->WritePending();
+  state_->ReportUnwritten();
 }
 
 void AnalyticsOutbox::Observe(std::function<void(const Event&, const std::string&)> observer) const {
@@ -337,13 +352,13 @@ AnalyticsOutbox::Batch AnalyticsOutbox::ReadBatch(size_t maxLines, uint64_t maxB
     ++b.lines;
   }
   if (overlong)
-    Log::Warning("Analytics outbox: " + std::to_string(overlong) + " lines longer than " +
-                 std::to_string(maxLineBytes) + " bytes will never be accepted and are left out");
+    b.warning = "Analytics outbox: " + std::to_string(overlong) + " lines longer than " +
+                std::to_string(maxLineBytes) + " bytes will never be accepted and are left out";
   (void)empty;
   return b;
 }
 
-bool AnalyticsOutbox::Remove(const Batch& batch) const {
+bool AnalyticsOutbox::Remove(const Batch& batch, std::string& why) const {
   State& s = *state_;
   std::lock_guard<std::mutex> lock(s.file);
   const uint64_t already = s.cut - batch.cutBefore;
@@ -351,12 +366,12 @@ bool AnalyticsOutbox::Remove(const Batch& batch) const {
     const uint64_t drop = batch.bytes - already;
     std::string text = ReadText(s.path);
     if (drop > text.size()) {
-      Log::Warning("Analytics outbox " + s.path + " is shorter than what was sent; left as it is");
+      why = "Analytics outbox " + s.path + " is shorter than what was sent; left as it is";
       s.WritePending();
       return false;
     }
     if (!Files::WriteAtomic(s.path, text.data() + drop, text.size() - size_t(drop))) {
-      Log::Warning("Analytics outbox " + s.path + " could not be rewritten; its sent lines stay and go again");
+      why = "Analytics outbox " + s.path + " could not be rewritten; its sent lines stay and go again";
       s.WritePending();
       return false;
     }

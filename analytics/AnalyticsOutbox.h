@@ -76,23 +76,26 @@ class AnalyticsOutbox {
   void Observe(std::function<void(const Event&, const std::string& line)> observer) const;
 
   // --- For the uploader (any thread) --------------------------------------
+  // These never log (the log belongs to the main thread): what went wrong
+  // comes back as text for the caller to report.
   // The oldest lines, as many as fit in `maxLines` and `maxBytes`: `body`
   // holds them with their newlines, `bytes` is how much of the file they
   // cover. Empty lines and lines longer than `maxLineBytes` (no collector
-  // takes them) are covered but left out of the body, with a warning.
+  // takes them) are covered but left out of the body, and `warning` says so.
   struct Batch {
     std::string body;
     size_t lines = 0;
     uint64_t bytes = 0;
     uint64_t cutBefore = 0;  // bytes cut from the front before this was read
+    std::string warning;
   };
   Batch ReadBatch(size_t maxLines, uint64_t maxBytes, size_t maxLineBytes) const;
   // Removes what is left of `batch` at the front of the file (the cap may
   // have dropped some of it meanwhile): the rest goes to a new file that
   // replaces the outbox at once, so a crash leaves either the old or the
-  // new one; lines appended meanwhile are kept. False, with a warning, when
+  // new one; lines appended meanwhile are kept. False, with `why` set, when
   // the file could not be replaced (the lines stay, to be sent again).
-  bool Remove(const Batch& batch) const;
+  bool Remove(const Batch& batch, std::string& why) const;
   // Whole lines in the file now, and lines appended since the start.
   size_t Lines() const;
   uint64_t Appended() const;

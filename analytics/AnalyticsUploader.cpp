@@ -75,6 +75,16 @@ AnalyticsUploader::~AnalyticsUploader() {
   wake_.notify_all();
   if (thread_.joinable()) thread_.join();
 #endif
+  WriteNotes();
+}
+
+void AnalyticsUploader::WriteNotes() {
+  std::vector<std::pair<bool, std::string>> notes;
+  {
+    std::lock_guard<std::mutex> lock(statsMutex_);
+    notes.swap(notes_);
+  }
+  for (auto& [warning, text] : notes) warning ? Log::Warning(text) : Log::Info(text);
 }
 
 AnalyticsUploader::Stats AnalyticsUploader::GetStats() const {
@@ -91,12 +101,25 @@ HttpRequest AnalyticsUploader::Request(const AnalyticsOutbox::Batch& batch) cons
   return r;
 }
 
+void AnalyticsUploader::Note(bool warning, std::string text) {
+  std::lock_guard<std::mutex> lock(statsMutex_);
+  if (notes_.size() < 100) notes_.emplace_back(warning, std::move(text));
+}
+
+void AnalyticsUploader::Remove(const AnalyticsOutbox::Batch& batch) {
+  std::string why;
+  if (!outbox_.Remove(batch, why)) Note(true, why);
+}
+
 AnalyticsOutbox::Batch AnalyticsUploader::NextBatch() {
   for (;;) {
     AnalyticsOutbox::Batch b = outbox_.ReadBatch(batchLines_, wire::kMaxBodyBytes, wire::kMaxLineBytes);
+    if (!b.warning.empty()) Note(true, b.warning);
     // Only lines no collector takes: out of the outbox without a request.
     if (b.bytes > 0 && b.lines == 0) {
-      if (outbox_.Remove(b)) continue;
+      std::string why;
+      if (outbox_.Remove(b, why)) continue;
+      Note(true, why);
       return {};
     }
     return b;
@@ -111,12 +134,12 @@ double AnalyticsUploader::Handle(const AnalyticsOutbox::Batch& batch, const Http
   }
   auto recovered = [&] {
     if (!failing_.empty())
-      Log::Info("Analytics upload works again after " + std::to_string(backoff_.Failures()) + " failed attempts");
+      Note(false, "Analytics upload works again after " + std::to_string(backoff_.Failures()) + " failed attempts");
     failing_.clear();
     backoff_.Reset();
   };
   if ((status >= 200 && status < 300) || status == 400) {
-    outbox_.Remove(batch);
+    Remove(batch);
     recovered();
     std::lock_guard<std::mutex> lock(statsMutex_);
     stats_.batches++;
@@ -126,8 +149,8 @@ double AnalyticsUploader::Handle(const AnalyticsOutbox::Batch& batch, const Http
     if (status == 400) {
       const uint64_t rejected = AnswerCount(answer.body, "rejected");
       stats_.rejected += rejected ? rejected : 1;
-      Log::Warning("Analytics collector refused part of a batch (" + AnswerError(answer.body) + "); its " +
-                   std::to_string(batch.lines) + " lines leave the outbox");
+      notes_.emplace_back(true, "Analytics collector refused part of a batch (" + AnswerError(answer.body) +
+                                    "); its " + std::to_string(batch.lines) + " lines leave the outbox");
     } else {
       batchLines_ = std::min(wire::kMaxBatchLines, batchLines_ * 2);
     }
@@ -138,8 +161,8 @@ double AnalyticsUploader::Handle(const AnalyticsOutbox::Batch& batch, const Http
       batchLines_ = std::max<size_t>(1, batch.lines / 2);
       return 0;
     }
-    outbox_.Remove(batch);
-    Log::Warning("Analytics collector refused a line as too large; it is dropped");
+    Remove(batch);
+    Note(true, "Analytics collector refused a line as too large; it is dropped");
     std::lock_guard<std::mutex> lock(statsMutex_);
     stats_.dropped++;
     return 0;
@@ -154,8 +177,8 @@ double AnalyticsUploader::Handle(const AnalyticsOutbox::Batch& batch, const Http
   }
   const double wait = backoff_.Next();
   if (reason != failing_) {
-    Log::Warning("Analytics upload to " + address_.Base() + " failed (" + reason + "); trying again in " +
-                 Seconds(wait) + " and less often after that");
+    Note(true, "Analytics upload to " + address_.Base() + " failed (" + reason + "); trying again in " +
+                   Seconds(wait) + " and less often after that");
     failing_ = reason;
   }
   std::lock_guard<std::mutex> lock(statsMutex_);
@@ -174,7 +197,7 @@ void AnalyticsUploader::Nudge() {
   wake_.notify_one();
 }
 
-void AnalyticsUploader::Poll() {}
+void AnalyticsUploader::Poll() { WriteNotes(); }
 
 void AnalyticsUploader::Run() {
   using Clock = std::chrono::steady_clock;
@@ -219,6 +242,7 @@ void AnalyticsUploader::Nudge() {
 }
 
 void AnalyticsUploader::Poll() {
+  WriteNotes();
   if (!hideHooked_) {
     hideHooked_ = true;
     HttpPost::SendOnPageHide(Request({}), outbox_.Path());

@@ -12,8 +12,10 @@
 //    the collector still refuses is dropped with a warning);
 //  - anything else (401/403, 5xx, no connection): the lines stay and the
 //    uploader backs off (UploadBackoff), one warning per run of failures.
-// The token is sent, never logged. Destroying the uploader stops it at
-// once, a request in flight included; its lines stay in the outbox.
+// The token is sent, never logged. What the uploader reports reaches the
+// log at the next Poll() (or when it goes): the log is the main thread's.
+// Destroying the uploader stops it at once, a request in flight included;
+// its lines stay in the outbox.
 
 #include <atomic>
 #include <condition_variable>
@@ -22,6 +24,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "analytics/AnalyticsOutbox.h"
 #include "analytics/CollectorAddress.h"
@@ -51,7 +55,8 @@ class AnalyticsUploader {
   // New lines are there: an idle uploader sends at once (a backing-off one
   // keeps waiting). Never waits.
   void Nudge();
-  // From the frame. Never waits.
+  // From the frame (main thread): reports what the uploader has to say in
+  // the log, and in the browser drives the fetch. Never waits.
   void Poll();
 
   struct Stats {
@@ -74,6 +79,10 @@ class AnalyticsUploader {
   double Handle(const AnalyticsOutbox::Batch& batch, const HttpAnswer& answer);
   AnalyticsOutbox::Batch NextBatch();
   HttpRequest Request(const AnalyticsOutbox::Batch& batch) const;
+  // Queues a line for the log, which Poll() writes on the main thread.
+  void Note(bool warning, std::string text);
+  void Remove(const AnalyticsOutbox::Batch& batch);
+  void WriteNotes();
 
   AnalyticsOutbox outbox_;
   UploaderConfig config_;
@@ -85,6 +94,7 @@ class AnalyticsUploader {
 
   mutable std::mutex statsMutex_;
   Stats stats_;
+  std::vector<std::pair<bool, std::string>> notes_;
 
 #ifndef __EMSCRIPTEN__
   void Run();
