@@ -146,17 +146,15 @@ struct AnalyticsOutbox::State {
   uint64_t bytes = 0;
   uint64_t cut = 0;  // bytes cut from the front so far (sent or dropped)
 
-  // Lines stamped while the file was held, in order, and game events lost
-  // because even that list was full.
+  // Lines stamped while the file was held go to a side file (HeldPath), so
+  // they are on disk at once; whoever holds the file next moves them over.
   std::mutex held;
-  std::vector<std::string> pending;
-  uint64_t pendingLost = 0;
 
   std::atomic<uint64_t> appended{0};
   std::function<void(const Event&, const std::string&)> observer;  // main thread
 
-  // Held lines the uploader's thread could not write, for the main thread
-  // to report.
+  // Times held lines could not be moved over, for the main thread to
+  // report.
   std::atomic<uint64_t> unwritten{0};
 
   ~State() {
@@ -167,7 +165,8 @@ struct AnalyticsOutbox::State {
   // Main thread: reports held lines that could not be written.
   void ReportUnwritten() {
     if (const uint64_t n = unwritten.exchange(0))
-      Log::Warning("Analytics outbox " + path + ": " + std::to_string(n) + " events could not be written");
+      Log::Warning("Analytics outbox " + path + ": lines written while the uploader sent could not be moved into it (" +
+                   std::to_string(n) + " tries); they wait in " + HeldPath());
   }
 
   void Count() {
@@ -185,24 +184,29 @@ struct AnalyticsOutbox::State {
     return true;
   }
 
-  // With the file held: the held-back lines, oldest first.
+  std::string HeldPath() const { return path + ".held"; }
+
+  // With the file held: moves the held lines over, oldest first. A crash
+  // in between leaves them in both files; the collector keeps one of each
+  // (they carry their stamps). A torn last held line was never written
+  // whole and is left out.
   void WritePending() {
-    std::vector<std::string> lines;
-    uint64_t lost;
-    {
-      std::lock_guard<std::mutex> lock(held);
-      lines.swap(pending);
-      lost = pendingLost;
-      pendingLost = 0;
+    std::lock_guard<std::mutex> lock(held);
+    std::error_code ec;
+    if (!std::filesystem::exists(HeldPath(), ec)) return;
+    std::string text = ReadText(HeldPath());
+    const size_t whole = text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1;
+    if (whole > 0) {
+      Count();
+      text.resize(whole - 1);  // AppendLine ends it again
+      if (!Files::AppendLine(path, text)) {
+        unwritten.fetch_add(1);
+        return;  // they stay held, for the next try
+      }
+      lines += size_t(std::count(text.begin(), text.end(), '\n')) + 1;
+      bytes += whole;
     }
-    if (lines.empty() && lost == 0) return;
-    Count();
-    for (const std::string& l : lines)
-      if (!WriteLine(l)) unwritten.fetch_add(1);
-    if (lost) {
-      std::lock_guard<std::mutex> lock(held);
-      pendingLost += lost;  // reported by the next append on the main thread
-    }
+    std::filesystem::remove(HeldPath(), ec);
   }
 
   bool OverLimits() const { return lines > limits.maxLines || bytes > limits.maxBytes; }
@@ -263,6 +267,7 @@ bool AnalyticsOutbox::Prepare() const {
   SetAsideTornLine(path);
   state_->counted = false;
   state_->Count();
+  state_->WritePending();
   return true;
 }
 
@@ -279,14 +284,14 @@ bool AnalyticsOutbox::Append(const Event& e) const {
 
   std::unique_lock<std::mutex> lock(s.file, std::try_to_lock);
   if (!lock) {
-    std::lock_guard<std::mutex> hold(s.held);
-    if (s.pending.size() >= s.limits.maxLines) {
-      s.pendingLost += EventsIn(s.pending.front());
-      s.pending.erase(s.pending.begin());
+    bool ok;
+    {
+      std::lock_guard<std::mutex> hold(s.held);
+      ok = Files::AppendLine(s.HeldPath(), line);
     }
-    s.pending.push_back(line);
-    if (s.observer) s.observer(e, line);
-    return true;
+    if (!ok) Log::Warning("Analytics event not written to " + s.HeldPath() + ": " + e.name);
+    if (ok && s.observer) s.observer(e, line);
+    return ok;
   }
   s.Count();
   s.WritePending();
@@ -296,11 +301,6 @@ bool AnalyticsOutbox::Append(const Event& e) const {
   if (ok && s.observer) s.observer(e, line);
 
   uint64_t lost = 0;
-  {
-    std::lock_guard<std::mutex> hold(s.held);
-    lost = s.pendingLost;
-    s.pendingLost = 0;
-  }
   size_t droppedLines = 0;
   if (s.OverLimits()) lost += s.Trim(droppedLines);
   if (lost) {

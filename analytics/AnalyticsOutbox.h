@@ -8,9 +8,10 @@
 // Copies of an outbox share one file and one lock: the game appends from
 // the main thread while the uploader reads and removes sent lines from its
 // own thread. An append never waits for the uploader: while it holds the
-// file, new lines are kept in memory and written, in order, as soon as the
-// file is free again (at the next append, Flush(), the uploader letting go,
-// or the last copy going away).
+// file, new lines go to a side file beside it ("<outbox>.held") and move
+// over, in order, as soon as the outbox is free again (at the next append,
+// Flush(), the uploader letting go, the last copy going away, or the next
+// launch's Prepare), so a line is on disk from the moment it is appended.
 //
 // The outbox is capped: past Limits' lines or bytes the oldest lines are
 // dropped (down to nine tenths of the limits, so this is rare) and one
@@ -68,8 +69,8 @@ class AnalyticsOutbox {
   // the stamp, when there is one): the whole line or nothing. False, with a
   // warning, when it could not be written. Main thread.
   bool Append(const Event& e) const;
-  // Writes the lines held back while the uploader had the file, unless it
-  // still has it. Never waits. Main thread.
+  // Moves the lines held aside while the uploader had the file over, unless
+  // it still has it. Never waits. Main thread.
   void Flush() const;
   // Called with every event appended and its line, once the line is
   // written or held back (a recorder). Main thread.

@@ -203,6 +203,7 @@ struct Install {
   std::unique_ptr<AnalyticsUploader> uploader;
   int next = 0;  // the next event of the replay
   uint64_t written = 0;
+  AnalyticsUploader::Stats stats;  // the uploader's, as last seen
   static constexpr const char* kReplayedKey = "loadgen_replayed";
 };
 
@@ -222,7 +223,11 @@ int RunLoadgenCommand(const std::vector<std::string>& args) {
     std::fprintf(stderr, "inkfist loadgen: cannot make a folder for the installs\n");
     return 1;
   }
+  // Warnings still go to standard error, the info chatter does not.
   Log::SetEcho(true, Log::Level::Warning);
+  struct EchoAll {
+    ~EchoAll() { Log::SetEcho(true); }
+  } echoAll;
 
   std::fprintf(stderr, "loadgen: the bot plays %d levels for the recording\n", lo->levels);
   auto levels = Record(*lo, work.Path() + "/recording");
@@ -283,7 +288,8 @@ int RunLoadgenCommand(const std::vector<std::string>& args) {
     total = {};
     written = left = 0;
     for (auto& in : installs) {
-      auto s = in->uploader->GetStats();
+      if (in->uploader) in->stats = in->uploader->GetStats();
+      const AnalyticsUploader::Stats& s = in->stats;
       total.linesSent += s.linesSent;
       total.stored += s.stored;
       total.duplicates += s.duplicates;
@@ -298,6 +304,7 @@ int RunLoadgenCommand(const std::vector<std::string>& args) {
     bool replaying = false;
     for (auto& in : installs) {
       in->outbox.Flush();
+      in->uploader->Poll();
       if (in->next >= int(events.size())) continue;
       replaying = true;
       // One level's events per install and tick.
@@ -333,7 +340,12 @@ int RunLoadgenCommand(const std::vector<std::string>& args) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   const double seconds = elapsed();
-  for (auto& in : installs) in->uploader.reset();
+  // Stopped first, so that the figures hold still: a batch in flight at the
+  // time limit stays in its outbox.
+  for (auto& in : installs) {
+    in->uploader.reset();
+    in->outbox.Flush();
+  }
   tally();
   char line[512];
   std::snprintf(line, sizeof line,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "analytics/EventStamp.h"
 #include "analytics/GA.h"
 #include "analytics/UploadBackoff.h"
+#include "app/commands/Commands.h"
 #include "app/commands/Options.h"
 #include "core/engine/Engine.h"
 #include "core/platform/Log.h"
@@ -158,6 +160,37 @@ TEST(UploaderTest, RefusedBatchLeavesWithOneWarningAndTooLargeBatchesAreHalved) 
   ASSERT_GE(batches.size(), 4u);
   EXPECT_EQ(std::vector<size_t>(batches.begin() + 1, batches.begin() + 4), (std::vector<size_t>{10, 5, 2}));
   EXPECT_EQ(server.Received().size(), 14u) << "all ten arrived in smaller batches";
+}
+
+TEST(UploaderTest, AppendsWhileSentLinesAreRemovedLoseNothingAndKeepTheirOrder) {
+  // One thread sends and removes small batches as fast as it can while the
+  // game appends: every line ends up sent or still waiting, exactly once,
+  // in the order it was stamped, whether it went straight into the outbox
+  // or was held aside while the sender had it.
+  OutboxFixture f;
+  std::atomic<bool> done{false};
+  std::vector<std::string> sent;
+  std::thread sender([&] {
+    while (!done || f.outbox.Lines() > 0) {
+      auto b = f.outbox.ReadBatch(7, 1 << 20, 8192);
+      std::string why;
+      if (b.lines && f.outbox.Remove(b, why)) {
+        for (size_t at = 0; at < b.body.size();) {
+          size_t nl = b.body.find('\n', at);
+          sent.push_back(b.body.substr(at, nl - at));
+          at = nl + 1;
+        }
+      }
+      if (done) f.outbox.Flush();
+    }
+  });
+  for (int i = 0; i < 600; ++i) f.outbox.Append(Level(i));
+  done = true;
+  sender.join();
+  f.outbox.Flush();
+  for (auto& l : ReadLines(f.outbox.Path())) sent.push_back(l);
+  ASSERT_EQ(sent.size(), 600u);
+  for (size_t i = 0; i < sent.size(); ++i) ASSERT_EQ(SeqOf(sent[i]), (long long)(i + 1)) << "line " << i;
 }
 
 TEST(UploaderTest, BackoffDoublesFromTheFirstWaitAndStaysUnderTheCeiling) {
@@ -343,6 +376,34 @@ TEST_F(UploaderEngineTest, FramesRunOnWhileARequestIsPendingAndTheirLinesAreKept
   ASSERT_TRUE(Eventually([&] { return server.Received().size() == 121; }, [&] { Frames(1); }));
   EXPECT_TRUE(Eventually([&] { return service.Outbox().Lines() == 0; }, [&] { Frames(1); }));
   for (auto& [key, n] : server.Received()) EXPECT_EQ(n, 1) << key.second;
+}
+
+TEST(LoadgenTest, InstallsReplayTheBotsEventsIntoTheCollectorThroughFailures) {
+  WireServer server;
+  server.Script({Answer::ServerError, Answer::Drop, Answer::ServerError});
+  const int status = RunLoadgenCommand(
+      {"loadgen", "--url", server.Url(), "--installs", "3", "--levels", "2", "--seconds", "120", "--seed", "2"});
+  EXPECT_EQ(status, 0);
+  auto got = server.Received();
+  std::map<std::string, int> perInstall;
+  for (auto& [key, n] : got) perInstall[key.first]++;
+  ASSERT_EQ(perInstall.size(), 3u) << "each install with an id of its own";
+  const int each = perInstall.begin()->second;
+  EXPECT_GE(each, 3) << "app activation and two level starts at least";
+  for (auto& [install, n] : perInstall) EXPECT_EQ(n, each) << install;
+
+  struct Case {
+    std::vector<std::string> args;
+  } bad[] = {
+      {{"loadgen"}},
+      {{"loadgen", "--url", "ftp://x"}},
+      {{"loadgen", "--url", server.Url(), "--installs", "0"}},
+      {{"loadgen", "--url", server.Url(), "--installs", "501"}},
+      {{"loadgen", "--url", server.Url(), "--levels", "-1"}},
+      {{"loadgen", "--url", server.Url(), "--seconds", "1e9"}},
+      {{"loadgen", "--url", server.Url(), "--what"}},
+  };
+  for (auto& c : bad) EXPECT_EQ(RunLoadgenCommand(c.args), 2) << c.args.back();
 }
 
 }  // namespace
