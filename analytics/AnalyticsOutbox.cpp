@@ -334,6 +334,7 @@ AnalyticsOutbox::Batch AnalyticsOutbox::ReadBatch(size_t maxLines, uint64_t maxB
   Batch b;
   if (s.path.empty()) return b;
   std::lock_guard<std::mutex> lock(s.file);
+  s.WritePending();
   b.cutBefore = s.cut;
   std::ifstream in(s.path, std::ios::binary);
   std::string line;

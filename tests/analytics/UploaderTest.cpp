@@ -113,7 +113,7 @@ TEST(UploaderTest, LinesLeaveOnlyAfterSuccessAndEveryLineArrivesThroughFailures)
     std::string why;
     auto up = AnalyticsUploader::Start(f.outbox, Quick(server.Url(), "tok"), why);
     ASSERT_TRUE(up) << why;
-    ASSERT_TRUE(Eventually([&] { return f.outbox.Lines() == 0; }));
+    ASSERT_TRUE(Eventually([&] { return f.outbox.Lines() == 0 && up->GetStats().batches == 1; }));
 
     // Until a batch was answered with success, all its lines stayed.
     ASSERT_EQ(linesAtEachBatch.size(), c.script.size() + 1);
@@ -144,7 +144,7 @@ TEST(UploaderTest, RefusedBatchLeavesWithOneWarningAndTooLargeBatchesAreHalved) 
   std::string why;
   auto up = AnalyticsUploader::Start(f.outbox, Quick(server.Url()), why);
   ASSERT_TRUE(up) << why;
-  ASSERT_TRUE(Eventually([&] { return f.outbox.Lines() == 0; }));
+  ASSERT_TRUE(Eventually([&] { return f.outbox.Lines() == 0 && up->GetStats().batches == 1; }));
   up->Poll();
   EXPECT_EQ(server.Received().size(), 4u);
   EXPECT_EQ(log.Warnings(), 1);
