@@ -64,6 +64,10 @@ bool AnalyticsService::StartUploads(const std::string& url, UploaderConfig tunin
   auto settings = ReadSettings(SettingsPath(dataDir_));
   std::string where = "--analytics-url";
   tuning.url = url;
+  if (const char* env = std::getenv("INKFIST_ANALYTICS_URL"); tuning.url.empty() && env && *env) {
+    tuning.url = env;
+    where = "INKFIST_ANALYTICS_URL";
+  }
   if (tuning.url.empty()) {
     tuning.url = settings["analytics_url"];
     where = "analytics_url in " + SettingsPath(dataDir_);

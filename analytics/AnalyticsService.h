@@ -4,9 +4,10 @@
 // the uploader once a collector is configured. Without a collector nothing
 // leaves the machine.
 //
-// Where the collector is: `--analytics-url`, else the setting
-// "analytics_url" in the data folder's analytics settings file
-// (SettingsPath(); "key=value" lines, '#' starts a comment). The write
+// Where the collector is: `--analytics-url`, else the environment variable
+// INKFIST_ANALYTICS_URL (the browser page sets it from its own settings),
+// else the setting "analytics_url" in the data folder's analytics settings
+// file (SettingsPath(); "key=value" lines, '#' starts a comment). The write
 // token: the environment variable INKFIST_ANALYTICS_TOKEN, else the
 // setting "analytics_token". The token is never logged.
 //
@@ -29,7 +30,7 @@ class AnalyticsService {
   AnalyticsOutbox Outbox() const { return outbox_; }
 
   // Starts sending to the collector the command line names (`url`) or, when
-  // it names none, the settings do. No collector: false and nothing logged.
+  // it names none, the environment or the settings do. No collector: false and nothing logged.
   // A bad address or an unsafe token: false and one logged error naming
   // where the address came from; the game plays on and nothing is sent.
   bool StartUploads(const std::string& url, UploaderConfig tuning = {});

@@ -57,8 +57,9 @@ const char* Usage() {
          "  --assets DIR           where the packaged resources are\n"
          "  --editor               designer mode (save drawn sketches)\n"
          "  --analytics-url URL    send the analytics outbox to the studio's collector at URL (http or https;\n"
-         "                         the write token comes from INKFIST_ANALYTICS_TOKEN). Without it the\n"
-         "                         data folder's analytics-settings.txt may name one; else nothing is sent\n";
+         "                         the write token comes from INKFIST_ANALYTICS_TOKEN). Without it\n"
+         "                         INKFIST_ANALYTICS_URL or the data folder's analytics-settings.txt\n"
+         "                         (analytics_url=, analytics_token=) may name one; else nothing is sent\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
