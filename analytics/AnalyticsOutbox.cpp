@@ -191,6 +191,7 @@ struct AnalyticsOutbox::State {
   // (they carry their stamps). A torn last held line was never written
   // whole and is left out.
   void WritePending() {
+    if (path.empty()) return;
     std::lock_guard<std::mutex> lock(held);
     std::error_code ec;
     if (!std::filesystem::exists(HeldPath(), ec)) return;
@@ -361,6 +362,7 @@ AnalyticsOutbox::Batch AnalyticsOutbox::ReadBatch(size_t maxLines, uint64_t maxB
 
 bool AnalyticsOutbox::Remove(const Batch& batch, std::string& why) const {
   State& s = *state_;
+  if (s.path.empty()) return true;
   std::lock_guard<std::mutex> lock(s.file);
   const uint64_t already = s.cut - batch.cutBefore;
   if (already < batch.bytes) {

@@ -446,7 +446,14 @@ check('damaged stored records are replaced with a warning, and saving goes on', 
       const intact = row.key !== '/data/prefs.txt' || row.kept;
       const level = await textOf(b.page, 'Level');
       if (level !== (intact ? 'LEVEL 5' : 'LEVEL 1')) throw new Error('the level reads ' + level);
-      if (typeof row.key === 'string' && (await b.page.evaluate((k) => FS.analyzePath(k).exists, row.key)) !== row.kept)
+      // The game writes a preference file of its own at start (the install
+      // id of its analytics): a dropped preference record must not come
+      // back as the file it was, with its level.
+      const back = typeof row.key !== 'string' ? null : await b.page.evaluate(
+        (k) => (FS.analyzePath(k).exists && FS.isFile(FS.stat(k).mode) ? FS.readFile(k, { encoding: 'utf8' }) : null),
+        row.key);
+      const readBack = back !== null && (row.key !== '/data/prefs.txt' || /level=/.test(back));
+      if (typeof row.key === 'string' && readBack !== row.kept)
         throw new Error(row.kept ? 'its file was not read back' : 'its file was read back');
       if (!(await b.page.evaluate(() => Module.inkfistStorageEnabled()))) throw new Error('storage was turned off');
       // The next save reaches the store, and only sound records are left.
