@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -191,6 +192,40 @@ TEST(UploaderTest, AppendsWhileSentLinesAreRemovedLoseNothingAndKeepTheirOrder) 
   for (auto& l : ReadLines(f.outbox.Path())) sent.push_back(l);
   ASSERT_EQ(sent.size(), 600u);
   for (size_t i = 0; i < sent.size(); ++i) ASSERT_EQ(SeqOf(sent[i]), (long long)(i + 1)) << "line " << i;
+}
+
+TEST(UploaderTest, HttpsRefusesACollectorWhoseCertificateIsNotTrusted) {
+  // A collector speaking https with a certificate of its own making: the
+  // uploader must not send to it, and the lines must stay.
+  OutboxFixture f;
+  const std::string cert = f.dir + "/cert.pem", key = f.dir + "/key.pem";
+  const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                           "-addext subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert + " 2>/dev/null";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "openssl could not make a certificate";
+  httplib::SSLServer server(cert.c_str(), key.c_str());
+  std::atomic<int> batches{0};
+  server.Post("/v1/events", [&](const httplib::Request&, httplib::Response& res) {
+    ++batches;
+    res.set_content("{\"stored\":0,\"duplicates\":0}", "application/json");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread listening([&] { server.listen_after_bind(); });
+
+  f.Append(3);
+  Log::Capture log;
+  {
+    std::string why;
+    auto up = AnalyticsUploader::Start(f.outbox, Quick("https://127.0.0.1:" + std::to_string(port)), why);
+    ASSERT_TRUE(up) << why;
+    EXPECT_TRUE(Eventually([&] { return up->GetStats().retries >= 2; }));
+    EXPECT_EQ(up->GetStats().lastStatus, 0);
+    up->Poll();
+  }
+  server.stop();
+  listening.join();
+  EXPECT_EQ(batches, 0);
+  EXPECT_EQ(f.outbox.Lines(), 3u);
+  EXPECT_TRUE(log.Contains("certificate")) << (log.Lines().empty() ? "" : log.Lines()[0].text);
 }
 
 TEST(UploaderTest, BackoffDoublesFromTheFirstWaitAndStaysUnderTheCeiling) {
