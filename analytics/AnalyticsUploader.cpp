@@ -167,19 +167,22 @@ double AnalyticsUploader::Handle(const AnalyticsOutbox::Batch& batch, const Http
     stats_.dropped++;
     return 0;
   }
-  std::string reason;
+  // The run of failures is told once, and again only when its kind changes.
+  std::string reason, kind;
   if (status == 0) {
     reason = "no answer: " + answer.error;
+    kind = "no answer: " + answer.kind;
   } else if (status == 401 || status == 403) {
     reason = "HTTP " + std::to_string(status) + ", the write token is missing or wrong (INKFIST_ANALYTICS_TOKEN)";
   } else {
     reason = "HTTP " + std::to_string(status);
   }
+  if (kind.empty()) kind = reason;
   const double wait = backoff_.Next();
-  if (reason != failing_) {
+  if (kind != failing_) {
     Note(true, "Analytics upload to " + address_.Base() + " failed (" + reason + "); trying again in " +
                    Seconds(wait) + " and less often after that");
-    failing_ = reason;
+    failing_ = kind;
   }
   std::lock_guard<std::mutex> lock(statsMutex_);
   stats_.retries++;

@@ -90,7 +90,7 @@ class AnalyticsUploader {
   std::string eventsUrl_;
   UploadBackoff backoff_;
   size_t batchLines_;
-  std::string failing_;  // the reason of the current run of failures
+  std::string failing_;  // the kind of the current run of failures
 
   mutable std::mutex statsMutex_;
   Stats stats_;

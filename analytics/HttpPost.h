@@ -12,7 +12,8 @@
 struct HttpAnswer {
   long status = 0;     // 0: no answer (no connection, a timeout, stopped)
   std::string body;    // the answer's text
-  std::string error;   // why there was no answer
+  std::string error;   // why there was no answer, in detail
+  std::string kind;    // the same in a few words that stay the same from try to try
 };
 
 struct HttpRequest {

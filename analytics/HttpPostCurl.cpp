@@ -28,7 +28,7 @@ HttpAnswer HttpPost::Send(const HttpRequest& request, const std::atomic<bool>& s
   HttpAnswer answer;
   CURL* curl = curl_easy_init();
   if (!curl) {
-    answer.error = "libcurl could not start";
+    answer.error = answer.kind = "libcurl could not start";
     return answer;
   }
   curl_slist* headers = nullptr;
@@ -64,7 +64,8 @@ HttpAnswer HttpPost::Send(const HttpRequest& request, const std::atomic<bool>& s
   } else {
     answer.status = 0;
     answer.body.clear();
-    answer.error = rc == CURLE_ABORTED_BY_CALLBACK ? "stopped" : (*error ? error : curl_easy_strerror(rc));
+    answer.kind = rc == CURLE_ABORTED_BY_CALLBACK ? "stopped" : curl_easy_strerror(rc);
+    answer.error = *error ? error : answer.kind;
   }
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);

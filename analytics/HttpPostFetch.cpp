@@ -99,7 +99,10 @@ bool HttpPost::Finished(int ticket, HttpAnswer& out) {
   const int s = inkfist_fetch_status(ticket);
   if (s < 0) return false;
   out.status = s > 0 ? s - 1 : 0;
-  if (out.status == 0) out.error = Take(ticket, true);
+  if (out.status == 0) {
+    out.error = Take(ticket, true);
+    out.kind = "the fetch failed";
+  }
   out.body = Take(ticket, false);
   if (out.body.size() > kMaxAnswerBytes) out.body.resize(kMaxAnswerBytes);
   return true;

@@ -111,10 +111,14 @@ TEST(UploaderTest, LinesLeaveOnlyAfterSuccessAndEveryLineArrivesThroughFailures)
     std::vector<size_t> linesAtEachBatch;
     server.onBatch = [&] { linesAtEachBatch.push_back(f.outbox.Lines()); };
 
+    Log::Capture log;
     std::string why;
     auto up = AnalyticsUploader::Start(f.outbox, Quick(server.Url(), "tok"), why);
     ASSERT_TRUE(up) << why;
     ASSERT_TRUE(Eventually([&] { return f.outbox.Lines() == 0 && up->GetStats().batches == 1; }));
+    up->Poll();
+    EXPECT_EQ(log.Warnings(), 1) << "one warning for the run of failures";
+    EXPECT_FALSE(log.Contains("tok\"")) << "the token is never logged";
 
     // Until a batch was answered with success, all its lines stayed.
     ASSERT_EQ(linesAtEachBatch.size(), c.script.size() + 1);
