@@ -8,6 +8,11 @@ void AnalyticsClient::Initialize(const std::string& dataDir) {
   if (!outbox_.Prepare()) Log::Warning("Analytics outbox folder cannot be made: " + outbox_.Path());
 }
 
+void AnalyticsClient::Initialize(const AnalyticsOutbox& outbox) {
+  outbox_ = outbox;
+  initialized_ = true;
+}
+
 const char* AnalyticsClient::StatusName(Progression p) {
   switch (p) {
     case Progression::Start: return "start";

@@ -14,6 +14,8 @@ class AnalyticsClient {
   // Picks the outbox in `dataDir` (the platform's data folder) and makes
   // its folder. Safe to call again; a later call picks the outbox afresh.
   void Initialize(const std::string& dataDir);
+  // The same on an outbox shared with others (AnalyticsService).
+  void Initialize(const AnalyticsOutbox& outbox);
   bool IsInitialized() const { return initialized_; }
 
   // One progression event with its two fields and an optional score. Before

@@ -1,9 +1,16 @@
 #include "analytics/AppEventsClient.h"
 
-
 void AppEventsClient::Init(const std::string& dataDir, std::function<void()> onInitComplete,
                            std::function<void(bool)> onVisibilityChange, const std::string&) {
   outbox_ = AnalyticsOutbox(AnalyticsOutbox::PathIn(dataDir));
+  visibility_ = std::move(onVisibilityChange);
+  initialized_ = outbox_.Prepare();
+  if (onInitComplete) onInitComplete();
+}
+
+void AppEventsClient::Init(const AnalyticsOutbox& outbox, std::function<void()> onInitComplete,
+                           std::function<void(bool)> onVisibilityChange) {
+  outbox_ = outbox;
   visibility_ = std::move(onVisibilityChange);
   initialized_ = outbox_.Prepare();
   if (onInitComplete) onInitComplete();

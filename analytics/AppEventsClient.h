@@ -25,6 +25,9 @@ class AppEventsClient {
   // shown; `authResponse` is passed through unused.
   void Init(const std::string& dataDir, std::function<void()> onInitComplete,
             std::function<void(bool)> onVisibilityChange, const std::string& authResponse = {});
+  // The same on an outbox shared with others (AnalyticsService).
+  void Init(const AnalyticsOutbox& outbox, std::function<void()> onInitComplete,
+            std::function<void(bool)> onVisibilityChange);
   void ActivateApp();
   void LogAppEvent(const std::string& name, std::optional<float> valueToSum, const Parameters& parameters);
 

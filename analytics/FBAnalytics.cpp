@@ -1,5 +1,6 @@
 #include "analytics/FBAnalytics.h"
 
+#include "analytics/AnalyticsService.h"
 #include "core/engine/Engine.h"
 #include "core/platform/Log.h"
 #include "core/scene/Scene.h"
@@ -24,7 +25,7 @@ void FBAnalytics::Init() {
   }
   // The callback may only run while this component lives; the client is
   // part of it, so it cannot outlive it.
-  client_.Init(GetEngine().platform.DataDir(), [this] { InitCallback(); }, &FBAnalytics::OnVisibilityChange);
+  client_.Init(AnalyticsService::Of(GetEngine()).Outbox(), [this] { InitCallback(); }, &FBAnalytics::OnVisibilityChange);
 }
 
 void FBAnalytics::InitCallback() {

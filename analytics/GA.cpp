@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "analytics/AnalyticsService.h"
 #include "core/engine/Engine.h"
 #include "core/platform/Log.h"
 #include "core/platform/Platform.h"
@@ -20,7 +21,9 @@ void GA::OnCreate() {
   Init();
 }
 
-void GA::Init() { client_.Initialize(GetEngine().platform.DataDir()); }
+void GA::Init() { client_.Initialize(AnalyticsService::Of(GetEngine()).Outbox()); }
+
+void GA::OnFrame() { AnalyticsService::Of(GetEngine()).Poll(); }
 
 std::string GA::FormatStage(int stageId) {
   long long v = stageId;

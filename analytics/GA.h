@@ -17,6 +17,9 @@ class GA final : public Component {
   static const SceneInstance<GA> Instance;
 
   void OnCreate() override;
+  // Lets the engine's analytics write held-back lines and upload (it never
+  // waits).
+  void OnFrame() override;
   // Initialises the analytics client, as the creation hook does.
   void Init();
   // Progression events; the first field is the application's version, the

@@ -26,6 +26,9 @@ add_library(gles_iface INTERFACE)
 add_library(tinyobj_iface INTERFACE)
 add_library(freetype_iface INTERFACE)
 add_library(sdl_mixer_iface INTERFACE)
+# The analytics uploader speaks HTTP(S) through libcurl natively; the
+# browser build uses the page's fetch instead.
+add_library(curl_iface INTERFACE)
 
 if(EMSCRIPTEN)
   # Prefix made by scripts/web.
@@ -63,6 +66,8 @@ else()
   # The sound device's mixer.
   pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
   target_link_libraries(sdl_mixer_iface INTERFACE PkgConfig::SDL2_MIXER)
+  pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+  target_link_libraries(curl_iface INTERFACE PkgConfig::CURL)
 endif()
 
 # The studio tools (the event collector and its dashboard) run on a desk or

@@ -5,6 +5,7 @@ INKFIST_PACKAGES=(
   libbullet-dev libsdl2-dev libsdl2-mixer-dev libgles-dev libegl-dev libgl1-mesa-dri
   libglm-dev libstb-dev libtinyobjloader-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
+  libcurl4-openssl-dev libcpp-httplib-dev
   xvfb xauth
   # The analytics collector and dashboard (studio/), and their tests: a
   # local ClickHouse server, and Chromium for the page (driven from node,

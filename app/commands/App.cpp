@@ -31,6 +31,7 @@ int RunInkfist(int argc, char** argv) {
     if (o.command[0] == "sketches") return RunSketchesCommand(o.command);
     if (o.command[0] == "collect") return RunCollectCommand(o.command);
     if (o.command[0] == "report") return RunReportCommand(o.command);
+    if (o.command[0] == "loadgen") return RunLoadgenCommand(o.command);
     return RunSliceCommand(o.command);
   }
   if (o.headless) return RunHeadless(o);

@@ -16,3 +16,5 @@ int RunSliceCommand(const std::vector<std::string>& args);
 int RunCollectCommand(const std::vector<std::string>& args);
 // args[0] == "report": the dashboard page of a collector's database
 int RunReportCommand(const std::vector<std::string>& args);
+// args[0] == "loadgen"
+int RunLoadgenCommand(const std::vector<std::string>& args);

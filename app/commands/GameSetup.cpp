@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "analytics/AnalyticsService.h"
 #include "audio/AudioSystem.h"
 #include "core/platform/Log.h"
 #include "core/platform/Random.h"
@@ -27,6 +28,7 @@ std::unique_ptr<Engine> MakeEngine(const Options& o, bool headless) {
   engine->InstallSystems();
   if (o.mute)
     if (AudioSystem* audio = AudioSystem::Of(*engine)) audio->SetMuted(true);
+  AnalyticsService::Of(*engine).StartUploads(o.analyticsUrl);
   return engine;
 }
 

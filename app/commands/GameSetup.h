@@ -1,6 +1,7 @@
 #pragma once
 // Making the engine for a run of the game: platform services from the
-// options, physics installed, every scene registered.
+// options, physics installed, every scene registered, analytics uploads
+// started when a collector is configured.
 
 #include <cstdint>
 #include <memory>

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "analytics/CollectorAddress.h"
+
 namespace {
 template <class T>
 bool ParseNumber(const std::string& s, T& out) {
@@ -29,6 +31,7 @@ const char* Usage() {
          "       inkfist slice MESH.obj --plane PX,PY,PZ,NX,NY,NZ --out DIR\n"
          "       inkfist collect --db DB [--listen HOST:PORT] [--token-file FILE] [--public]\n"
          "       inkfist report --db DB --out report.html\n"
+         "       inkfist loadgen --url URL [--installs N] [--levels L] [--seconds T] (see loadgen --help)\n"
          "\n"
          "Draw a stroke on the panel: it becomes both arms of your fighter.\n"
          "Shove the other fighters off the arena.\n"
@@ -57,6 +60,10 @@ const char* Usage() {
          "  --data-dir DIR         where progress and saved sketches are kept\n"
          "  --assets DIR           where the packaged resources are\n"
          "  --editor               designer mode (save drawn sketches)\n"
+         "  --analytics-url URL    send the analytics outbox to the studio's collector at URL (http or https;\n"
+         "                         the write token comes from INKFIST_ANALYTICS_TOKEN). Without it\n"
+         "                         INKFIST_ANALYTICS_URL or the data folder's analytics-settings.txt\n"
+         "                         (analytics_url=, analytics_token=) may name one; else nothing is sent\n";
          "\n"
          "collect: takes the games' analytics batches (POST /v1/events) and stores them in DB, a SQLite\n"
          "file or clickhouse://HOST:PORT/DATABASE. It listens on 127.0.0.1:8750 unless --listen says\n"
@@ -71,8 +78,8 @@ const char* Usage() {
 ParseResult ParseOptions(const std::vector<std::string>& args) {
   Options o;
   size_t i = 0;
-  if (!args.empty() &&
-      (args[0] == "sketches" || args[0] == "slice" || args[0] == "collect" || args[0] == "report")) {
+  if (!args.empty() && (args[0] == "sketches" || args[0] == "slice" || args[0] == "loadgen" ||
+                        args[0] == "collect" || args[0] == "report")) {
     o.command = args;
     return {o, {}};
   }
@@ -85,7 +92,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];
     std::string v;
-    auto need = [&](const char* what) { return ParseResult{std::nullopt, "option " + a + " needs " + what}; };
+    auto need = [&](const std::string& what) { return ParseResult{std::nullopt, "option " + a + " needs " + what}; };
     if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--version") {
@@ -118,6 +125,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     } else if (a == "--assets") {
       if (!value(a, v) || v.empty()) return need("a folder");
       o.assetsDir = v;
+    } else if (a == "--analytics-url") {
+      std::string why;
+      if (!value(a, v)) return need("a collector address (http:// or https://)");
+      if (!CollectorAddress::Parse(v, why)) return need("a collector address (http:// or https://): " + why);
+      o.analyticsUrl = v;
     } else if (a == "--scene") {
       if (!value(a, v) || v.empty()) return need("a scene name");
       o.scene = v;

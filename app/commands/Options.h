@@ -30,7 +30,8 @@ struct Options {
   int width = 0, height = 0;   // window size; 0: default
   bool debugColliders = false; // windowed runs: draw every collider box as lines
   bool mute = false;           // start this run without sound (the stored choice stays)
-  // Sub-commands ("sketches", "slice") and their arguments.
+  std::string analyticsUrl;    // the collector the outbox goes to; empty: the settings' one, if any
+  // Sub-commands ("sketches", "slice", "loadgen", "collect", "report") and their arguments.
   std::vector<std::string> command;
 };
 

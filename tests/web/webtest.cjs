@@ -470,7 +470,14 @@ check('damaged stored records are replaced with a warning, and saving goes on', 
       const intact = row.key !== '/data/prefs.txt' || row.kept;
       const level = await textOf(b.page, 'Level');
       if (level !== (intact ? 'LEVEL 5' : 'LEVEL 1')) throw new Error('the level reads ' + level);
-      if (typeof row.key === 'string' && (await b.page.evaluate((k) => FS.analyzePath(k).exists, row.key)) !== row.kept)
+      // The game writes a preference file of its own at start (the install
+      // id of its analytics): a dropped preference record must not come
+      // back as the file it was, with its level.
+      const back = typeof row.key !== 'string' ? null : await b.page.evaluate(
+        (k) => (FS.analyzePath(k).exists && FS.isFile(FS.stat(k).mode) ? FS.readFile(k, { encoding: 'utf8' }) : null),
+        row.key);
+      const readBack = back !== null && (row.key !== '/data/prefs.txt' || /level=/.test(back));
+      if (typeof row.key === 'string' && readBack !== row.kept)
         throw new Error(row.kept ? 'its file was not read back' : 'its file was read back');
       if (!(await b.page.evaluate(() => Module.inkfistStorageEnabled()))) throw new Error('storage was turned off');
       // The next save reaches the store, and only sound records are left.
@@ -554,6 +561,86 @@ check('a page address the game cannot start with shows its message', async () =>
   }
   await b.context.close();
   expect(!failures.length, failures.join('\n    '));
+});
+
+check('analytics reach the collector, and the page sends what is left when hidden', async () => {
+  // A collector on another port, as the studio's would be: it answers the
+  // browser's preflight, keeps every line it is sent and answers 503 until
+  // told to take them.
+  const bodies = [];
+  let taking = false;
+  const cors = { 'Access-Control-Allow-Origin': '*', 'Access-Control-Allow-Methods': 'POST',
+                 'Access-Control-Allow-Headers': 'Content-Type, Authorization' };
+  const collector = http.createServer((req, res) => {
+    if (req.method === 'OPTIONS') {
+      res.writeHead(204, cors).end();
+      return;
+    }
+    let body = '';
+    req.on('data', (d) => { body += d; });
+    req.on('end', () => {
+      const lines = body.split('\n').filter((l) => l);
+      bodies.push({ lines: lines.map((l) => JSON.parse(l)), type: req.headers['content-type'], taken: taking });
+      if (!taking) {
+        res.writeHead(503, cors).end();
+        return;
+      }
+      res.writeHead(200, Object.assign({ 'Content-Type': 'application/json' }, cors))
+        .end(JSON.stringify({ stored: lines.length, duplicates: 0 }));
+    });
+  });
+  await new Promise((r) => collector.listen(0, '127.0.0.1', r));
+  const collectorUrl = 'http://127.0.0.1:' + collector.address().port;
+  const b = await openBrowser({ initScript: `
+    window.inkfistAnalyticsUrl = ${JSON.stringify(collectorUrl)};
+    window.inkfistFetches = [];
+    const pageFetch = window.fetch;
+    window.fetch = function (u, o) {
+      window.inkfistFetches.push({ url: String(u), keepalive: !!(o && o.keepalive) });
+      return pageFetch.apply(this, arguments);
+    };` });
+  try {
+    await b.page.goto(url);
+    await b.waitLine(/^First frame drawn/, 30000);
+    const sent = (pred) => bodies.some((x) => x.lines.some(pred));
+    for (let i = 0; i < 100 && !sent((e) => e.event === 'activate_app'); ++i) await sleep(100);
+    expect(sent((e) => e.event === 'activate_app'), 'the app activation never reached the collector: ' +
+           b.log.slice(-6).join(' | '));
+    const e = bodies[0].lines[0];
+    expect(/^[0-9a-f]{32}$/.test(e.install) && e.seq >= 1 && /^[0-9a-f]{16}$/.test(e.session) && e.version,
+           'a line without its stamp: ' + JSON.stringify(e));
+    expect(bodies[0].type === 'application/x-ndjson', 'content type ' + bodies[0].type);
+
+    // Hidden: the frames stop, so the page itself sends the waiting lines,
+    // with keepalive, to the same address.
+    const before = bodies.length;
+    await b.page.evaluate(() => {
+      Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    for (let i = 0; i < 50 && bodies.length === before; ++i) await sleep(100);
+    const fetches = await b.page.evaluate(() => window.inkfistFetches);
+    const kept = fetches.filter((f) => f.keepalive);
+    expect(kept.length === 1 && kept[0].url === collectorUrl + '/v1/events',
+           'no keepalive send on hide: ' + JSON.stringify(fetches));
+    expect(bodies.length > before && bodies[bodies.length - 1].lines.some((x) => x.event === 'activate_app'),
+           'the hidden page sent nothing');
+
+    // Shown again, and the collector takes lines: the game's own retry
+    // delivers them, and nothing is left over.
+    taking = true;
+    await b.page.evaluate(() => {
+      Object.defineProperty(document, 'visibilityState', { value: 'visible', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    for (let i = 0; i < 150 && !bodies.some((x) => x.taken); ++i) await sleep(100);
+    expect(bodies.some((x) => x.taken && x.lines.some((l) => l.event === 'activate_app')),
+           'the retry after 503 never came');
+    expect(!b.log.some((l) => l.startsWith('pageerror')), 'page errors: ' + b.log.filter((l) => l.startsWith('pageerror')));
+  } finally {
+    await b.context.close();
+    collector.close();
+  }
 });
 
 // --- Running them --------------------------------------------------------------
