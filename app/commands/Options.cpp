@@ -63,7 +63,7 @@ const char* Usage() {
          "  --analytics-url URL    send the analytics outbox to the studio's collector at URL (http or https;\n"
          "                         the write token comes from INKFIST_ANALYTICS_TOKEN). Without it\n"
          "                         INKFIST_ANALYTICS_URL or the data folder's analytics-settings.txt\n"
-         "                         (analytics_url=, analytics_token=) may name one; else nothing is sent\n";
+         "                         (analytics_url=, analytics_token=) may name one; else nothing is sent\n"
          "\n"
          "collect: takes the games' analytics batches (POST /v1/events) and stores them in DB, a SQLite\n"
          "file or clickhouse://HOST:PORT/DATABASE. It listens on 127.0.0.1:8750 unless --listen says\n"
