@@ -35,6 +35,20 @@ CollectorServer::CollectorServer(Collector& collector)
     res.set_content(a.body, "application/json");
   });
   s.Get(health, [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+  // The browser build posts from the page's own origin, wherever it is
+  // served: the page asks first (a preflight) whether it may send its
+  // content type and token, and reads an answer only when it names the
+  // page's origin. Any origin may send: the write token, not the origin,
+  // is what the collector trusts, and no cookie is ever involved.
+  s.Options(events, [](const httplib::Request&, httplib::Response& res) {
+    res.status = 204;
+    res.set_header("Access-Control-Allow-Methods", "POST");
+    res.set_header("Access-Control-Allow-Headers", "Content-Type, Authorization");
+    res.set_header("Access-Control-Max-Age", "86400");
+  });
+  s.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Access-Control-Allow-Origin", "*");
+  });
   auto notAllowed = [](const char* allow) {
     return [allow](const httplib::Request&, httplib::Response& res) {
       res.status = 405;

@@ -1,5 +1,6 @@
 #include "core/platform/Files.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -71,7 +72,8 @@ class SignalsHeld {
 // planted there included) is opened. Returns its name, or nothing with
 // `err` set, having removed whatever it wrote.
 std::optional<std::string> Stage(const std::string& path, const void* data, size_t size, int& err) {
-  static unsigned serial = 0;
+  // The uploader's thread stages files too, beside the main thread.
+  static std::atomic<unsigned> serial{0};
   std::string tmp;
   int fd = -1;
   for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {

@@ -250,6 +250,19 @@ TEST_F(CollectorServerTest, SpeaksTheWire) {
   EXPECT_EQ(client->Get("/v2/events")->status, 404);
   EXPECT_EQ(client->Post("/v1/events/x", "", "text/plain")->status, 404);
   EXPECT_EQ(StoredLines().size(), 2u);
+
+  // A page served from anywhere may ask and send; what it sends still
+  // needs the token.
+  auto pre = client->Options("/v1/events", {{"Origin", "https://game.example"},
+                                            {"Access-Control-Request-Method", "POST"},
+                                            {"Access-Control-Request-Headers", "content-type,authorization"}});
+  ASSERT_TRUE(pre);
+  EXPECT_EQ(pre->status, 204);
+  EXPECT_EQ(pre->get_header_value("Access-Control-Allow-Origin"), "*");
+  EXPECT_NE(pre->get_header_value("Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
+  r = Post(fixture::Body({Line{1, 4}}), {{"Origin", "https://game.example"}});
+  EXPECT_EQ(r->status, 401);
+  EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), "*");
 }
 
 TEST_F(CollectorServerTest, APortInUseIsRefused) {
