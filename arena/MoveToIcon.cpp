@@ -22,7 +22,7 @@ Routine MoveToIcon::move() {
   for (;;) {
     if (!cam || !Target) co_return;  // nowhere to go: the coin stays
     Vec3 icon = Target->Position();
-    goal = cam->ScreenToWorldPoint(Vec3(icon.x, icon.y, arrivalDepth));
+    goal = cam->ScreenToWorldPoint(Vec3(icon.x, icon.y, 1.0f));
     float f = t / L;
     SceneNode& me = Node();
     me.SetPosition(glm::mix(me.Position(), goal, f));

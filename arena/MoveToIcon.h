@@ -1,7 +1,7 @@
 #pragma once
 // A flying coin: rests for a second, then flies to the money icon `Target`
-// (a screen point) through the camera rig's camera, to `arrivalDepth` in
-// front of the camera, approaching `targetScale` on the way, and on arrival reports "coin landed" with its
+// (a screen point) through the camera rig's camera, approaching
+// `targetScale` on the way, and on arrival reports "coin landed" with its
 // value. A coin with no icon or camera rig to fly to stays where it is and
 // reports nothing.
 //
@@ -22,9 +22,6 @@ class MoveToIcon final : public Component {
   static constexpr int kValue = 2;
 
   Vec3 targetScale{1};
-  // How far in front of the camera the coin ends its flight: with
-  // `targetScale` it sets how big the coin looks as it reaches the icon.
-  float arrivalDepth = 1;
   // The money icon, in screen coordinates.
   Ref<SceneNode> Target;
   // "Coin landed": runs once, on arrival, one physics step before the coin

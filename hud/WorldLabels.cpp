@@ -20,6 +20,12 @@ bool Overlaps(const ScreenRect& a, const ScreenRect& b) {
 
 ScreenRect Moved(const ScreenRect& r, Vec2 by) { return {r.min + by, r.max + by}; }
 
+// `r` grown by `share` of its size on every side.
+ScreenRect Grown(const ScreenRect& r, float share) {
+  const Vec2 d = r.Size() * share;
+  return {r.min - d, r.max + d};
+}
+
 // Characters on the label, counting a multi-byte letter once.
 int Letters(const std::string& s) {
   int n = 0;
@@ -47,19 +53,20 @@ std::vector<WorldLabels::Placement> WorldLabels::Resolve(const std::vector<Tag>&
   };
   for (size_t i : order) {
     const Tag& t = tags[i];
-    const ScreenRect up = Moved(t.box, t.lift);
-    // The player's tag is never moved; any other tries the place it had
-    // last frame first.
-    const bool liftFirst = t.wasLifted && !t.player;
-    const ScreenRect& first = liftFirst ? up : t.box;
-    const ScreenRect& second = liftFirst ? t.box : up;
     Placement& p = out[i];
-    if (t.player || free(first)) {
-      p.lifted = liftFirst;
-      taken.push_back(first);
-    } else if (free(second)) {
-      p.lifted = !liftFirst;
-      taken.push_back(second);
+    if (t.player) {
+      taken.push_back(t.box);  // the player's tag is never moved
+      continue;
+    }
+    // A tag that was lifted comes down only once its own place is free by
+    // a margin, so two tags at the edge of touching do not flicker.
+    const ScreenRect down = t.wasLifted ? Grown(t.box, 0.15f) : t.box;
+    const ScreenRect up = Moved(t.box, t.lift);
+    if (free(down)) {
+      taken.push_back(t.box);
+    } else if (free(up)) {
+      p.lifted = true;
+      taken.push_back(up);
     } else {
       p.shown = false;
     }

@@ -29,15 +29,16 @@ class WorldLabels final : public Component {
     Vec2 lift{0};           // how far one step up moves it on screen
     float depth = 0;        // distance from the camera
     bool player = false;
-    bool wasLifted = false; // tried lifted first, so a settled layout holds
+    bool wasLifted = false; // lifted last frame: comes down only with room to spare
   };
   struct Placement {
     bool shown = true;
     bool lifted = false;
   };
-  // The player's tags first, then nearer before farther: each takes its own
-  // place, or the place one step up, when that overlaps no tag placed
-  // before it; otherwise it is hidden. Shown tags never overlap.
+  // The player's tags first, then nearer before farther: the player's keeps
+  // its place; any other takes its own place, or the place one step up,
+  // when that overlaps no tag placed before it; otherwise it is hidden.
+  // Shown tags other than the player's never overlap.
   static std::vector<Placement> Resolve(const std::vector<Tag>& tags);
 
   // Fades take this long each way.

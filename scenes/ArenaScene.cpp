@@ -109,20 +109,24 @@ SceneNode& BuildPopup(Scene& s) {
   return popup;
 }
 
-// The coin of a burst: a gold coin standing on its edge, spinning, that
-// rests, then flies to the money icon and shrinks into it. Its look hangs
-// under a spinning child; the root keeps only the body and the flight.
+// The coin of a burst: a gold coin on its edge, spinning, that rests, then
+// flies to the money icon and shrinks into it. The root keeps the body and
+// the flight as they always were (its squashed scale included, which the
+// flight blends, and the end of the flight right in front of the camera);
+// the look hangs under a child that keeps it round, spins it and keeps it
+// from looming as it nears the camera.
 SceneNode& BuildCoin(Scene& s) {
   SceneNode& coin = s.CreateTemplate("Coin");
-  coin.SetLocalScale(Vec3(1.1f));
+  coin.SetLocalScale({1.1f, 1.1f, 0.3f});
   RigidBody& body = coin.AddComponent<RigidBody>();
   body.SetUseGravity(false);
   body.SetMass(0.1f);
-  MoveToIcon& flight = coin.AddComponent<MoveToIcon>();
-  flight.arrivalDepth = 8;
-  flight.targetScale = Vec3(0.16f);
-  SceneNode& spin = s.CreateNode("Spin", &coin);
-  spin.AddComponent<CoinSpin>();
+  coin.AddComponent<MoveToIcon>().targetScale = Vec3(0.12f, 0.12f, 0.04f);
+  SceneNode& look = s.CreateNode("Look", &coin);
+  CoinSpin& shine = look.AddComponent<CoinSpin>();
+  shine.size = 1.3f;
+  shine.maxScreenShare = 0.04f;
+  SceneNode& spin = s.CreateNode("Spin", &look);
   SceneNode& disc = s.CreateNode("Disc", &spin);
   disc.SetLocalEulerAngles({90, 0, 0});  // the faces look along the coin's z
   MakeSolid(s, "Rim", &disc, Primitives::Cylinder(28), Rgba(0.86f, 0.56f, 0.12f, 1), {0, 0, 0}, {1, 0.07f, 1});
