@@ -55,7 +55,10 @@ std::vector<WorldLabels::Placement> WorldLabels::Resolve(const std::vector<Tag>&
     const Tag& t = tags[i];
     Placement& p = out[i];
     if (t.player) {
-      taken.push_back(t.box);  // the player's tag is never moved
+      // The player's tag is never moved, and the place above it stays free
+      // for the player's marker.
+      const ScreenRect above = Moved(t.box, t.lift);
+      taken.push_back({glm::min(t.box.min, above.min), glm::max(t.box.max, above.max)});
       continue;
     }
     // A tag that was lifted comes down only once its own place is free by

@@ -3,7 +3,7 @@
 // tags are laid out on screen every frame so that none covers another (a
 // tag that would overlap a nearer one moves up by one tag height, and
 // fades out when that place is taken too; the player's own tag always
-// keeps its place), and once the level has ended (UiManager's Won or Lost
+// keeps its place, with room above it for the player's marker), and once the level has ended (UiManager's Won or Lost
 // beat) every name tag and kill popup is hidden, so nothing of the arena
 // shows over the end card.
 //
@@ -36,9 +36,10 @@ class WorldLabels final : public Component {
     bool lifted = false;
   };
   // The player's tags first, then nearer before farther: the player's keeps
-  // its place; any other takes its own place, or the place one step up,
-  // when that overlaps no tag placed before it; otherwise it is hidden.
-  // Shown tags other than the player's never overlap.
+  // its place and the place one step above it (where the player's marker
+  // is); any other takes its own place, or the place one step up, when that
+  // overlaps nothing taken before it; otherwise it is hidden. Shown tags
+  // never overlap.
   static std::vector<Placement> Resolve(const std::vector<Tag>& tags);
 
   // Fades take this long each way.

@@ -28,27 +28,37 @@ ScreenRect Placed(const Tag& t, const WorldLabels::Placement& p) {
   return p.lifted ? ScreenRect{t.box.min + t.lift, t.box.max + t.lift} : t.box;
 }
 
-// Five fighters bunched on one spot: the player's tag keeps its place even
-// though it is the farthest, the nearest other one steps up above it, and
-// the rest fade; no two shown tags overlap.
-TEST(WorldLabelsResolve, BunchedGroupKeepsThePlayerAndShowsNoOverlap) {
-  std::vector<Tag> tags = {At({200, 300}, 12), At({205, 302}, 9), At({198, 298}, 20, true), At({210, 296}, 15),
-                           At({190, 305}, 30)};
-  const auto placed = WorldLabels::Resolve(tags);
-  ASSERT_EQ(placed.size(), tags.size());
-  EXPECT_TRUE(placed[2].shown);
-  EXPECT_FALSE(placed[2].lifted);
-  EXPECT_TRUE(placed[1].shown && placed[1].lifted) << "the nearest of the others takes the place above";
-  int shown = 0;
-  for (size_t i = 0; i < tags.size(); ++i) {
-    if (!placed[i].shown) continue;
-    ++shown;
-    for (size_t j = i + 1; j < tags.size(); ++j)
-      if (placed[j].shown) {
-        EXPECT_FALSE(Overlap(Placed(tags[i], placed[i]), Placed(tags[j], placed[j]))) << i << " " << j;
-      }
-  }
-  EXPECT_EQ(shown, 2);
+// Tags drawn as they end up on screen.
+std::vector<ScreenRect> Shown(const std::vector<Tag>& tags, const std::vector<WorldLabels::Placement>& placed) {
+  std::vector<ScreenRect> out;
+  for (size_t i = 0; i < tags.size(); ++i)
+    if (placed[i].shown) out.push_back(Placed(tags[i], placed[i]));
+  return out;
+}
+
+// A bunched group: the nearest tag keeps its place, the next steps up
+// above it, the rest fade; no two shown tags overlap. On the player's spot
+// the player's tag wins even when it is the farthest, and the place above
+// it stays free for its marker.
+TEST(WorldLabelsResolve, BunchedGroupsShowNoOverlapAndThePlayerWins) {
+  const std::vector<Tag> group = {At({200, 300}, 12), At({205, 302}, 9), At({210, 296}, 15), At({190, 305}, 30),
+                                  At({600, 300}, 20, true)};
+  auto placed = WorldLabels::Resolve(group);
+  ASSERT_EQ(placed.size(), group.size());
+  EXPECT_TRUE(placed[1].shown && !placed[1].lifted) << "the nearest keeps its place";
+  EXPECT_TRUE(placed[0].shown && placed[0].lifted) << "the next steps up";
+  EXPECT_FALSE(placed[2].shown);
+  EXPECT_FALSE(placed[3].shown);
+  EXPECT_TRUE(placed[4].shown && !placed[4].lifted);
+  const std::vector<ScreenRect> shown = Shown(group, placed);
+  for (size_t i = 0; i < shown.size(); ++i)
+    for (size_t j = i + 1; j < shown.size(); ++j) EXPECT_FALSE(Overlap(shown[i], shown[j])) << i << " " << j;
+
+  const std::vector<Tag> onPlayer = {At({200, 300}, 5), At({200, 300}, 20, true), At({200, 310}, 6)};
+  placed = WorldLabels::Resolve(onPlayer);
+  EXPECT_TRUE(placed[1].shown && !placed[1].lifted);
+  EXPECT_FALSE(placed[0].shown) << "neither on the player's tag nor on its marker";
+  EXPECT_FALSE(placed[2].shown);
 
   // Spread out, nobody moves or fades.
   const auto apart = WorldLabels::Resolve({At({100, 100}, 5), At({300, 100}, 6), At({100, 400}, 7, true)});
