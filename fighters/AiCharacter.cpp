@@ -1,5 +1,6 @@
 #include "fighters/AiCharacter.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/engine/Engine.h"
@@ -18,13 +19,26 @@ std::string_view AiCharacter::NameOf(Names n) {
   return (i >= 0 && i < kNameCount) ? kNames[size_t(i)] : std::string_view();
 }
 
+AiCharacter::Names AiCharacter::FreeName(int drawn, const std::vector<std::string_view>& taken) {
+  const int first = ((drawn % kNameCount) + kNameCount) % kNameCount;
+  for (int step = 0; step < kNameCount; ++step) {
+    const int i = (first + step) % kNameCount;
+    if (std::find(taken.begin(), taken.end(), kNames[size_t(i)]) == taken.end()) return static_cast<Names>(i);
+  }
+  return static_cast<Names>(first);
+}
+
 void AiCharacter::OnStart() {
   Random& rng = GetEngine().platform.random;
   float r = rng.Range(0.0f, 1.0f);
   float g = rng.Range(0.0f, 1.0f);
   float b = rng.Range(0.0f, 1.0f);
   color = Rgba(r, g, b, 1);
-  Node().SetName(std::string(NameOf(static_cast<Names>(rng.Range(0, kNameCount)))));
+  const int drawn = rng.Range(0, kNameCount);
+  std::vector<std::string_view> taken;
+  for (AiCharacter* other : GetScene().FindAll<AiCharacter>())
+    if (other != this) taken.push_back(other->Node().Name());
+  Node().SetName(std::string(NameOf(FreeName(drawn, taken))));
   Character::OnStart();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A fighter run by the computer. It takes a random colour and name at
-// start, waits for StartPlaying (the match's "GO!"), then walks with the
+// start (a name another computer fighter of the scene already has moves on
+// to the next free one in the list, so the draws stay the same), waits for StartPlaying (the match's "GO!"), then walks with the
 // shared movement routine and renews both arms from the sketch library:
 // first 1 to 2 seconds after the release, then every 2.5 to 3.5 seconds,
 // and 1 to 2 seconds after the last hit on its arms. The scene hands it
@@ -24,6 +25,10 @@ class AiCharacter : public Character {
   };
   static constexpr int kNameCount = 22;
   static std::string_view NameOf(Names n);
+  // The name at `drawn` (taken modulo the list), or the first after it,
+  // going round the list, that is not in `taken`; `drawn` itself when
+  // every name is taken.
+  static Names FreeName(int drawn, const std::vector<std::string_view>& taken);
 
   // Multiplier of every point of a generated zig-zag.
   float scale = 1;

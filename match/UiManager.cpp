@@ -50,6 +50,8 @@ void UiManager::OnCloned(const CloneMap& map) {
   map.Remap(levelText);
   map.Remap(finalKillTxt);
   map.Remap(finalRankTxt);
+  map.Remap(endTitleTxt);
+  map.Remap(endButtonTxt);
   map.Remap(drawPanel);
   map.Remap(saveButon);
   map.Remap(playButton);
@@ -91,8 +93,9 @@ Routine UiManager::RankUpdate() {
   for (;;) {
     co_await Wait::Seconds(0.25f);
     int r = FindRank();
-    finalRank = r;
-    SetText(RankText, "RANK " + std::to_string(r));
+    if (!ended_) finalRank = r;
+    // Once the level is over the display keeps the rank the end panel shows.
+    SetText(RankText, "RANK " + std::to_string(ended_ ? finalRank : r));
     SetText(KillText, "KILLS " + std::to_string(PlayerKills()));
     if (chars.size() == 1 && player && chars[0].Get() == static_cast<Character*>(player.Get())) {
       Win();
@@ -115,8 +118,19 @@ int UiManager::FindRank() {
   return 0;
 }
 
-void UiManager::ShowEndPanel() {
+int UiManager::PlayerPlace() const {
+  int standing = 0;
+  const Character* me = player.Get();
+  for (Character* c : GetScene().FindAll<Character>())
+    if (c != me) ++standing;
+  return standing + 1;
+}
+
+void UiManager::ShowEndPanel(bool won) {
+  ended_ = true;
   if (drawPanel) drawPanel->Node().SetActive(false);
+  SetText(endTitleTxt, won ? kWonTitle : kLostTitle);
+  SetText(endButtonTxt, won ? kWonButton : kLostButton);
   // What the counter shows goes to the saved coins, once; coins still in
   // flight follow as they land (AddMoney).
   if (!banked_) Wardrobe(GetEngine().platform.prefs).Deposit(money);
@@ -124,10 +138,12 @@ void UiManager::ShowEndPanel() {
   SetText(finalKillTxt, "KILL\n" + std::to_string(PlayerKills()));
   SetText(finalRankTxt, "RANK\n" + std::to_string(finalRank));
   if (GameOverPanel) GameOverPanel->SetActive(true);
+  Log::Info(std::string("Level over: ") + (won ? kWonTitle : kLostTitle));
 }
 
 void UiManager::Win() {
-  ShowEndPanel();
+  if (ended_) return;
+  ShowEndPanel(true);
   Platform& platform = GetEngine().platform;
   int level = Level(platform);
   if (GA* ga = GA::Instance.In(GetScene())) ga->OnStageComple(level);
@@ -140,7 +156,11 @@ void UiManager::Win() {
 }
 
 void UiManager::GameOver() {
-  ShowEndPanel();
+  if (ended_) return;
+  // Fighters that fell in the same step are already on their way out and
+  // count as down.
+  finalRank = PlayerPlace();
+  ShowEndPanel(false);
   onBeat.In(GetScene()).Fire(Beat::Lost);
 }
 

@@ -5,6 +5,10 @@
 // the level shows is added to the saved coins (Wardrobe), coins landing
 // later as they land.
 //
+// The level ends once: the first of Win and GameOver shows the end panel
+// and settles its title, button and lines; whatever comes after (the
+// winner falling off later) changes nothing.
+//
 // Lifetime: one per scene, published in its scene's `singleton` slot by the
 // start hook; it dies with its scene (Restart reloads scene 0, replacing it).
 
@@ -55,6 +59,17 @@ class UiManager final : public Component {
     finalKillTxt = kills;
     finalRankTxt = rank;
   }
+  // The end panel's title and its button's label (scene-set): a win reads
+  // kWonTitle and kWonButton, a loss kLostTitle and kLostButton. The button
+  // reloads the level either way (a win has already moved the level on).
+  void SetEndTexts(Ref<UIText> title, Ref<UIText> button) {
+    endTitleTxt = title;
+    endButtonTxt = button;
+  }
+  static constexpr const char* kWonTitle = "VICTORY!";
+  static constexpr const char* kWonButton = "NEXT";
+  static constexpr const char* kLostTitle = "KNOCKED OUT";
+  static constexpr const char* kLostButton = "RETRY";
 
   void OnStart() override;
   void OnCloned(const CloneMap& map) override;
@@ -63,7 +78,9 @@ class UiManager final : public Component {
   void StartGame();
   // Reloads scene 0.
   void Restart();
-  // The player fell: end panel, nothing else (no event, level kept).
+  // The player fell: end panel, nothing else (no event, level kept). The
+  // rank shown is the player's place: the fighters still standing besides
+  // the player, plus one.
   void GameOver();
   // The arena's "fighter fell": game over when it is the player fighter.
   void FighterFell(Character& fighter);
@@ -74,7 +91,11 @@ class UiManager final : public Component {
   void AddMoney(int quantity);
 
   int Money() const { return money; }
+  // The latest ranking by kills while the level runs; once it has ended,
+  // the rank the end panel shows.
   int FinalRank() const { return finalRank; }
+  // The end panel is up (won or lost).
+  bool Ended() const { return ended_; }
   // The number of levels won stored in `platform`'s preferences (0 when
   // absent or unreadable).
   static int Level(Platform& platform);
@@ -88,14 +109,19 @@ class UiManager final : public Component {
   // had.
   int PlayerKills();
   // The end panel's steps shared by Win and GameOver.
-  void ShowEndPanel();
+  void ShowEndPanel(bool won);
+  // The fighters on their feet other than the player, plus one.
+  int PlayerPlace() const;
 
   Ref<UIText> finalKillTxt;
   Ref<UIText> finalRankTxt;
+  Ref<UIText> endTitleTxt;
+  Ref<UIText> endButtonTxt;
   std::vector<Ref<Character>> chars;
   int finalRank = 0;
   int money = 0;
   int lastPlayerKills_ = 0;
+  bool ended_ = false;
   bool banked_ = false;  // the level's money has gone to the saved coins
   Subscription sketches_;  // the panel's finish event, while this controller lives
 };

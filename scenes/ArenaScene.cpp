@@ -1,9 +1,10 @@
 // The game's level: a floating arena over a kill zone, the player's fighter
-// and five computer fighters, the camera rig following the player, the
-// heads-up display (level, kills, rank, money with its coin), the play
-// button and countdown, the sketch panel across the lower part of the
-// screen, the wardrobe of looks under the play button, the end panel with a
-// restart button, and the editor-only save button.
+// (ringed and marked) and five computer fighters, the camera rig following
+// the player, the heads-up display (level, kills, rank, fighters left,
+// money with its coin), the play button and countdown, the sketch panel
+// across the lower part of the screen with its hint, the wardrobe of looks
+// above the play button, the end panel (a victory or knock-out card with a
+// button to go on), and the editor-only save button.
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +30,13 @@
 #include "fighters/FighterBuilder.h"
 #include "fighters/PlayerCharacter.h"
 #include "match/LookPicker.h"
+#include "hud/CoinSpin.h"
+#include "hud/Confetti.h"
+#include "hud/FightersLeft.h"
+#include "hud/MoneyCounter.h"
+#include "hud/PlayerMarker.h"
+#include "hud/SketchHint.h"
+#include "hud/WorldLabels.h"
 #include "match/UiManager.h"
 #include "match/Wardrobe.h"
 #include "presentation/CameraController.h"
@@ -103,16 +111,29 @@ SceneNode& BuildPopup(Scene& s) {
   return popup;
 }
 
-// The coin of a burst: a gold disc that rests, then flies to the money icon.
+// The coin of a burst: a gold coin on its edge, spinning, that rests, then
+// flies to the money icon and shrinks into it. The root keeps the body and
+// the flight as they always were (its squashed scale included, which the
+// flight blends, and the end of the flight right in front of the camera);
+// the look hangs under a child that keeps it round, spins it and keeps it
+// from looming as it nears the camera.
 SceneNode& BuildCoin(Scene& s) {
   SceneNode& coin = s.CreateTemplate("Coin");
   coin.SetLocalScale({1.1f, 1.1f, 0.3f});
-  coin.AddComponent<MeshFilter>().mesh = Primitives::Sphere(16, 10);
-  coin.AddComponent<MeshRenderer>().MaterialInstance().color = Rgba(1.0f, 0.82f, 0.2f, 1);
   RigidBody& body = coin.AddComponent<RigidBody>();
   body.SetUseGravity(false);
   body.SetMass(0.1f);
   coin.AddComponent<MoveToIcon>().targetScale = Vec3(0.12f, 0.12f, 0.04f);
+  SceneNode& look = s.CreateNode("Look", &coin);
+  CoinSpin& shine = look.AddComponent<CoinSpin>();
+  shine.size = 1.3f;
+  shine.maxScreenShare = 0.04f;
+  SceneNode& spin = s.CreateNode("Spin", &look);
+  SceneNode& disc = s.CreateNode("Disc", &spin);
+  disc.SetLocalEulerAngles({90, 0, 0});  // the faces look along the coin's z
+  MakeSolid(s, "Rim", &disc, Primitives::Cylinder(28), Rgba(0.86f, 0.56f, 0.12f, 1), {0, 0, 0}, {1, 0.07f, 1});
+  MakeSolid(s, "Face", &disc, Primitives::Cylinder(28), Rgba(1.0f, 0.80f, 0.22f, 1), {0, 0, 0}, {0.78f, 0.09f, 0.78f});
+  MakeSolid(s, "Mark", &disc, Primitives::Cube(), Rgba(1.0f, 0.93f, 0.55f, 1), {0, 0, 0}, {0.16f, 0.2f, 0.4f});
   return coin;
 }
 
@@ -263,6 +284,7 @@ struct Level {
   UIText* killText = nullptr;
   UIText* rankText = nullptr;
   UIText* noteText = nullptr;
+  SceneNode* coinIcon = nullptr;
   UIDrawer* drawer = nullptr;
   UIText* countdown = nullptr;
   SceneNode* play = nullptr;
@@ -270,7 +292,9 @@ struct Level {
   SceneNode* endPanel = nullptr;
   UIText* finalKills = nullptr;
   UIText* finalRank = nullptr;
+  UIText* endTitle = nullptr;
   SceneNode* restart = nullptr;
+  SceneNode* confetti = nullptr;
 };
 
 // Services that outlive the scene (the first load keeps them; later
@@ -344,8 +368,9 @@ void BuildCameraRig(Scene& s, Level& l) {
   rig.smoothRotation = true;
 }
 
-// The heads-up display: the level along the top, kills and rank in the
-// top-left corner, money in the top-right one.
+// The heads-up display: the level along the top with the fighters left
+// under it, kills and rank in the top-left corner, money in the top-right
+// one; the name tags kept apart and the player's ring and chevron.
 void BuildHud(Scene& s, Level& l) {
   const Vec2 topLeft(0, 1), topRight(1, 1), topCentre(0.5f, 1);
   SceneNode& hud = s.CreateNode("HUD");
@@ -372,6 +397,26 @@ void BuildHud(Scene& s, Level& l) {
   coinImg.borderColor = Rgba(0.86f, 0.55f, 0.10f, 1);
   l.noteText = &Label(s, "Money", &coinIcon, {130, 0}, {170, 90}, "0", 58);
   l.noteText->align = UIText::Align::Left;
+  l.coinIcon = &coinIcon;
+
+  // Fighters left: a small figure and the count, on a pill of its own.
+  SceneNode& leftCard = Anchored(s, "LeftCard", &hud, topCentre, {0, -182}, {250, 80});
+  Card(leftCard, Rgba(0.20f, 0.22f, 0.32f, 0.85f), Rgba(0.12f, 0.13f, 0.22f, 0.85f), 40);
+  SceneNode& left = MakeUiNode(s, "Left", &leftCard, {0, 0}, {250, 80});
+  SceneNode& head = MakeUiNode(s, "FigureHead", &left, {-78, 14}, {26, 26});
+  UIImage& headImg = head.AddComponent<UIImage>();
+  headImg.shape = UIImage::Shape::Circle;
+  SceneNode& torso = MakeUiNode(s, "FigureBody", &left, {-78, -16}, {42, 30});
+  UIImage& torsoImg = torso.AddComponent<UIImage>();
+  torsoImg.shape = UIImage::Shape::RoundedRect;
+  torsoImg.cornerRadius = 14;
+  UIText& leftText = Label(s, "FightersLeft", &left, {26, 0}, {170, 80}, "", 50);
+  FightersLeft& count = hud.AddComponent<FightersLeft>();
+  count.text = &leftText;
+  count.pop = &left;
+
+  hud.AddComponent<WorldLabels>();
+  PlayerMarker::Make(s, l.player->Node(), FighterBuilder::kFootLift);
 
   MakeMuteButton(s, Anchored(s, "MuteButton", &hud, topRight, {-70, -385}, {100, 100}));
 }
@@ -394,6 +439,7 @@ void BuildSketchPanel(Scene& s, Level& l) {
   layout.hint = &hint;
   layout.camera = l.camera;
   layout.Apply();
+  SketchHint::Make(s, drawer, hint);
 }
 
 // The countdown and play button over the middle of the screen, and the
@@ -461,10 +507,14 @@ void BuildEndPanel(Scene& s, Level& l) {
   UIImage& shade = endPanel.AddComponent<UIImage>();
   shade.color = Rgba(0.05f, 0.07f, 0.16f, 0.55f);  // also keeps touches off the panel below
   SceneNode& endCard = Anchored(s, "EndCard", &endPanel, {0.5f, 0.52f}, {0, 0}, {760, 820});
-  Card(endCard, Rgba(1, 1, 1, 0.97f), Rgba(0.88f, 0.92f, 1, 0.97f), 60);
-  UIText& endTitle = Label(s, "Title", &endCard, {0, 300}, {700, 120}, "ROUND OVER", 96);
+  // Confetti flies between the shade and the card.
+  l.confetti = &MakeUiNode(s, "Confetti", &endPanel, {0, 0}, {0, 0});
+  endCard.SetSiblingIndex(endPanel.ChildCount());
+  Card(endCard, Rgba(1, 1, 1, 1), Rgba(0.88f, 0.92f, 1, 1), 60);  // opaque: the arena stays behind it
+  UIText& endTitle = Label(s, "Title", &endCard, {0, 300}, {720, 120}, "", 96);
   endTitle.color = Rgba(0.20f, 0.30f, 0.80f, 1);
   endTitle.outline = false;
+  l.endTitle = &endTitle;
   const Rgba ink(0.12f, 0.14f, 0.30f, 1);
   l.finalKills = &Label(s, "FinalKills", &endCard, {-170, 70}, {320, 260}, "KILL\n0", 84);
   l.finalKills->color = ink;
@@ -472,7 +522,7 @@ void BuildEndPanel(Scene& s, Level& l) {
   l.finalRank = &Label(s, "FinalRank", &endCard, {170, 70}, {320, 260}, "RANK\n0", 84);
   l.finalRank->color = ink;
   l.finalRank->outline = false;
-  l.restart = &ChildButton(s, "RestartButton", endCard, {0, -260}, {460, 150}, "RESTART",
+  l.restart = &ChildButton(s, "RestartButton", endCard, {0, -260}, {460, 150}, "",
                            Rgba(0.98f, 0.62f, 0.22f, 1), Rgba(0.88f, 0.42f, 0.12f, 1));
   endPanel.SetActive(false);
 }
@@ -487,6 +537,7 @@ void BuildMatch(Level& l) {
   ui.CountdownText = l.countdown;
   ui.levelText = l.levelText;
   ui.SetFinalTexts(l.finalKills, l.finalRank);
+  ui.SetEndTexts(l.endTitle, l.restart->FindChild("Label")->GetComponent<UIText>());
   ui.drawPanel = l.drawer;
   ui.saveButon = l.save;
   ui.playButton = l.play;
@@ -509,6 +560,12 @@ void BuildMatch(Level& l) {
   coin.onLanded = [match](int value) {
     if (match) match->AddMoney(value);
   };
+
+  MoneyCounter& money = l.hud->AddComponent<MoneyCounter>();
+  money.match = &ui;
+  money.text = l.noteText;
+  money.icon = l.coinIcon;
+  l.hud->AddComponent<Confetti>().container = l.confetti;
 }
 
 void Build(Scene& s) {

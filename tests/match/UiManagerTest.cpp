@@ -8,6 +8,7 @@
 #include "analytics/GA.h"
 #include "core/platform/Files.h"
 #include "core/platform/Log.h"
+#include "core/scene/Subscription.h"
 #include "core/ui/UIRect.h"
 #include "core/ui/UIText.h"
 #include "fighters/AiCharacter.h"
@@ -21,7 +22,7 @@ namespace {
 // The match's user interface, the analytics, the player and `ais` computer
 // fighters, spread out so that nobody touches anybody.
 struct MatchScene {
-  UIText *kill, *rank, *note, *countdown, *level, *finalKill, *finalRank;
+  UIText *kill, *rank, *note, *countdown, *level, *finalKill, *finalRank, *title, *button;
   SceneNode *save, *play, *panel, *drawNode;
   UIDrawer* drawer;
   UiManager* ui;
@@ -48,6 +49,8 @@ struct MatchScene {
     panel = &s.CreateNode("EndPanel", &canvas);
     finalKill = text("FinalKills", panel, "");
     finalRank = text("FinalRank", panel, "");
+    title = text("Title", panel, "");
+    button = text("ButtonLabel", panel, "");
     panel->SetActive(false);
     save = &s.CreateNode("Save", &canvas);
     play = &s.CreateNode("Play", &canvas);
@@ -71,6 +74,7 @@ struct MatchScene {
     ui->CountdownText = countdown;
     ui->levelText = level;
     ui->SetFinalTexts(finalKill, finalRank);
+    ui->SetEndTexts(title, button);
     ui->drawPanel = drawer;
     ui->saveButon = save;
     ui->playButton = play;
@@ -245,6 +249,63 @@ TEST_F(UiManagerTest, GameOverShowsThePanelAndKeepsTheLevel) {
   Load(2);
   Frames(1);
   EXPECT_EQ(m.level->text, "LEVEL 5");
+}
+
+// The end panel says what happened. A loss ranks the player by place: the
+// fighters still standing when it fell, plus one, whatever its kills (a
+// loss used to read the rank by kills from before the fall, often 1).
+TEST_F(UiManagerTest, EndPanelTitleButtonAndRankForWinsAndLosses) {
+  struct Case {
+    const char* name;
+    int ais;
+    int playerKills;
+    int aisDownFirst;  // computer fighters falling in the same step, before the player
+    bool win;
+    const char* title;
+    const char* button;
+    int rank;
+  };
+  const Case cases[] = {
+      {"a win", 0, 2, 0, true, "VICTORY!", "NEXT", 1},
+      {"a loss with three standing", 3, 0, 0, false, "KNOCKED OUT", "RETRY", 4},
+      {"a loss while leading on kills", 2, 3, 0, false, "KNOCKED OUT", "RETRY", 3},
+      {"a loss to the last fighter", 1, 1, 0, false, "KNOCKED OUT", "RETRY", 2},
+      {"a loss in the same step as another fall", 3, 0, 1, false, "KNOCKED OUT", "RETRY", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(c.ais);
+    std::vector<std::string> beats;
+    Subscription sub = UiManager::onBeat.In(scene()).Subscribe([&](UiManager::Beat b) {
+      beats.push_back(std::string(b == UiManager::Beat::Won ? "won" : b == UiManager::Beat::Lost ? "lost" : "other") +
+                      (m.panel->ActiveSelf() ? " with the panel up" : " before the panel"));
+    });
+    for (int k = 0; k < c.playerKills; ++k) m.player->Grow();
+    SimulateFor(0.3);  // a ranking: the player leads on kills
+    for (int k = 0; k < c.aisDownFirst; ++k) scene().Destroy(m.ais[size_t(k)]->Node());
+    if (!c.win) m.ui->FighterFell(*m.player);
+    ASSERT_TRUE(m.panel->ActiveSelf());
+    EXPECT_EQ(m.title->text, c.title);
+    EXPECT_EQ(m.button->text, c.button);
+    EXPECT_EQ(m.finalRank->text, "RANK\n" + std::to_string(c.rank));
+    EXPECT_EQ(m.finalKill->text, "KILL\n" + std::to_string(c.playerKills));
+    EXPECT_EQ(m.ui->FinalRank(), c.rank);
+    ASSERT_EQ(beats.size(), 1u);
+    EXPECT_EQ(beats[0], std::string(c.win ? "won" : "lost") + " with the panel up");
+
+    // The level has ended once: a fall after a win, a second fall, or the
+    // rankings that go on change neither the panel nor the rank.
+    if (!c.win) scene().Destroy(m.player->Node());
+    SimulateFor(0.6);
+    m.ui->GameOver();
+    EXPECT_EQ(m.title->text, c.title);
+    EXPECT_EQ(m.finalRank->text, "RANK\n" + std::to_string(c.rank));
+    EXPECT_EQ(m.ui->FinalRank(), c.rank);
+    EXPECT_EQ(m.rank->text, "RANK " + std::to_string(c.rank)) << "the display keeps the panel's rank";
+    EXPECT_EQ(beats.size(), 1u);
+    EXPECT_EQ(StoredLevel(), c.win ? 1 : 0);
+    engine->platform.prefs.SetInt("level", 0);
+  }
 }
 
 TEST_F(UiManagerTest, CoinsAddTwoEachAndRefreshTheKills) {

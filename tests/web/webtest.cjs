@@ -135,6 +135,27 @@ async function openBrowser({ profile, viewport = kPhone, initScript, pixelRatio 
 
 const textOf = (page, name) => page.evaluate((n) => Module.ccall('inkfist_text_of', 'string', ['string'], [n]), name);
 
+// Pixels of a band of a screenshot (fractions of its height) within `tol`
+// of the colour `rgb` in every channel, decoded by the browser itself.
+async function colourCount(page, png, top, bottom, rgb, tol) {
+  return page.evaluate(async ({ b64, top, bottom, rgb, tol }) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const y0 = Math.floor(img.height * top), y1 = Math.floor(img.height * bottom);
+    const d = g.getImageData(0, y0, img.width, y1 - y0).data;
+    let n = 0;
+    for (let i = 0; i < d.length; i += 4)
+      n += Math.abs(d[i] - rgb[0]) <= tol && Math.abs(d[i + 1] - rgb[1]) <= tol && Math.abs(d[i + 2] - rgb[2]) <= tol;
+    return n;
+  }, { b64: png.toString('base64'), top, bottom, rgb, tol });
+}
+
 // Distinct colours and the share of the commonest one, over a band of a
 // screenshot (fractions of its height), decoded by the browser itself.
 async function colourStats(page, png, top, bottom) {
@@ -193,6 +214,11 @@ check('arena and heads-up display drawn', async () => {
   expect(hud.colours > 30 && hud.commonest < 0.95, 'the heads-up display band looks flat: ' + JSON.stringify(hud));
   expect(arena.colours > 30 && arena.commonest < 0.9, 'the arena band looks flat: ' + JSON.stringify(arena));
   expect((await textOf(b.page, 'Level')).startsWith('LEVEL '), 'no level text');
+  // The player's chevron: its flat yellow, in the middle of the screen
+  // (the money icon's gold, at the top, is another shade).
+  const marker = await colourCount(b.page, png, 0.2, 0.8, [255, 219, 46], 3);
+  expect(marker > 150, 'no player marker over the arena (' + marker + ' marker pixels)');
+  expect((await textOf(b.page, 'FightersLeft')) === '6 LEFT', 'the fighters left do not read "6 LEFT"');
   // The drawing buffer follows the page's size and the pixel ratio.
   const size = await b.page.evaluate(() => {
     const c = document.getElementById('canvas');
@@ -282,12 +308,34 @@ check('the bot plays two levels in the page; a win carries over a reload', async
   figures.push('bot in the page, seed 1: ' + levels.join(' | ') + ' | ' + summary);
   const wins = levels.filter((l) => / win /.test(l)).length;
   expect(wins >= 1, 'the bot won no level with seed 1, so nothing shows progress: ' + levels.join(' | '));
+  // Each level's end card said what happened, a win apart from a loss.
+  const titles = b.log.filter((l) => /^Level over: /.test(l)).map((l) => l.slice('Level over: '.length));
+  expect(titles.length === levels.length, 'expected an end card per level, got: ' + JSON.stringify(titles));
+  levels.forEach((l, i) => {
+    const want = / win /.test(l) ? 'VICTORY!' : 'KNOCKED OUT';
+    expect(titles[i] === want, 'level ' + (i + 1) + ' (' + l + ') ended on the card "' + titles[i] + '"');
+  });
   await b.page.evaluate(() => Module.inkfistStored());
   const from = b.log.length;
   await b.page.goto(url);
   await b.waitLine(/^First frame drawn/, 30000, from);
   const shown = await textOf(b.page, 'Level');
   expect(shown === 'LEVEL ' + (1 + wins), 'after ' + wins + ' win(s) and a reload the level text reads "' + shown + '"');
+  await b.context.close();
+});
+
+check('a loss ends on its own card, apart from a win', async () => {
+  // Seed 4 loses its first level in the page (seed 1 above wins its two).
+  const b = await openBrowser({ pixelRatio: 1 });
+  await b.page.goto(url + '?bot&levels=1&seed=4&speed=16');
+  const over = await b.waitLine(/^Level over: /, 240000);
+  // Read while the card is up: the bot taps on after a moment (two game
+  // seconds, an eighth of a second here).
+  const title = await textOf(b.page, 'Title');
+  const line = await b.waitLine(/^level \d+: (win|lose|timeout) /, 240000);
+  expect(/ lose /.test(line), 'seed 4 no longer loses its first level in the page: ' + line);
+  expect(over === 'Level over: KNOCKED OUT', 'the loss ended on "' + over + '"');
+  expect(title === 'KNOCKED OUT', 'the end card\'s title reads "' + title + '" on a loss');
   await b.context.close();
 });
 
