@@ -478,6 +478,7 @@ void Build(Scene& s) {
   BuildButtons(s, l);
   BuildEndPanel(s, l);
   BuildMatch(l);
+  MakeEffects(s, *l.arena);
 }
 
 SceneRegistration reg(0, "arena", Build);

@@ -52,6 +52,17 @@ void Engine::RemoveDispatcher(InputDispatcher* d) {
 //  7. Deferred destruction, then a requested scene load.
 void Engine::RunFrame(float dt) {
   if (!(dt >= 0) || !std::isfinite(dt)) dt = 0;
+  RunScaledFrame(dt, dt);
+}
+
+void Engine::RunPacedFrame(float realDt) {
+  if (!(realDt >= 0) || !std::isfinite(realDt)) realDt = 0;
+  const float scale = std::isfinite(clock.timeScale) ? std::clamp(clock.timeScale, 0.0f, 1.0f) : 1.0f;
+  RunScaledFrame(realDt * scale, realDt);
+}
+
+void Engine::RunScaledFrame(float dt, float realDt) {
+  clock.realDeltaTime = realDt;
   clock.frameCount++;
   clock.time += dt;
   clock.frameDeltaTime = dt;

@@ -32,6 +32,9 @@ class Engine {
 
   // Runs one frame of `dt` seconds (see the order in Engine.cpp).
   void RunFrame(float dt);
+  // Runs one frame that lasted `realDt` seconds of wall-clock time, in
+  // which the game lives realDt * clock.timeScale (the live window's loop).
+  void RunPacedFrame(float realDt);
   // Runs `frames` frames of `dt` seconds each.
   void Run(int frames, float dt);
   // Runs frames of `dt` until `seconds` of game time have passed.
@@ -63,6 +66,7 @@ class Engine {
 
  private:
   std::unique_ptr<PhysicsSystem> physics_;
+  void RunScaledFrame(float dt, float realDt);
 
  public:
   Scene scene;
