@@ -41,13 +41,13 @@ bool BlobShadows::Surface(float& top, Vec2& center, Vec2& half) const {
   return true;
 }
 
-void BlobShadows::Blob(const Ground& g, Vec3 at, Vec2 u, Vec2 v, float bottom) {
+void BlobShadows::Blob(const Ground& g, Vec3 at, Vec2 u, Vec2 v, float bottom, float scale) {
   const float height = bottom - g.top;
   if (!(height > -0.5f) || height >= fadeHeight) return;  // under the top face, or too high to show
   const Vec2 p = Flat(at) - g.center;
   if (std::abs(p.x) > g.half.x || std::abs(p.y) > g.half.y) return;  // off the edge
   const float t = std::clamp(height / fadeHeight, 0.0f, 1.0f);
-  const float size = spread * (1 - 0.55f * t);
+  const float size = scale * (1 - 0.55f * t);
   const float alpha = darkness * (1 - t) * (1 - t);
   if (!(alpha > 0.004f)) return;
   const Vec3 center(at.x, g.top + lift, at.z);
@@ -60,7 +60,7 @@ void BlobShadows::Blob(const Ground& g, Vec3 at, Vec2 u, Vec2 v, float bottom) {
 // moments are those of the box's three half axes laid flat. An upright
 // box gives its own x-z half extents; a tilted one widens toward the side
 // it leans to.
-void BlobShadows::Box(const Ground& g, const SceneNode& node, const BoxCollider& box) {
+void BlobShadows::Box(const Ground& g, const SceneNode& node, const BoxCollider& box, float scale) {
   const Mat4 m = node.LocalToWorld();
   const Vec3 half = 0.5f * box.Size();
   const Vec3 center = Vec3(m * Vec4(box.Center(), 1));
@@ -78,7 +78,7 @@ void BlobShadows::Box(const Ground& g, const SceneNode& node, const BoxCollider&
   const float big = std::sqrt(std::max(0.0f, mean + r)), small = std::sqrt(std::max(0.0f, mean - r));
   const float angle = 0.5f * std::atan2(2 * xz, xx - zz);
   const Vec2 dir(std::cos(angle), std::sin(angle));
-  Blob(g, center, dir * big, Vec2(-dir.y, dir.x) * small, center.y - reach);
+  Blob(g, center, dir * big, Vec2(-dir.y, dir.x) * small, center.y - reach, scale);
 }
 
 // An arm: its collider boxes in order along the arm, each stretch of about
@@ -95,7 +95,7 @@ void BlobShadows::Chain(const Ground& g, const SceneNode& arm) {
     const float len = glm::length(along);
     const Vec2 dir = len > 1e-4f ? along / len : Vec2(1, 0);
     const float w = 0.5f * width;
-    Blob(g, 0.5f * (start + end), dir * (0.5f * len + w), Vec2(-dir.y, dir.x) * w, low - w);
+    Blob(g, 0.5f * (start + end), dir * (0.5f * len + w), Vec2(-dir.y, dir.x) * w, low - w, spread);
   };
   for (size_t i = 0; i < arm.ChildCount(); ++i) {
     const SceneNode* box = arm.Child(i);
@@ -131,7 +131,7 @@ void BlobShadows::Rebuild() {
     const SceneNode* root = owned.get();
     if (!Casts(root)) continue;
     if (Character* fighter = root->GetComponent<Character>()) {
-      if (const BoxCollider* body = root->GetComponent<BoxCollider>()) Box(g, *root, *body);
+      if (const BoxCollider* body = root->GetComponent<BoxCollider>()) Box(g, *root, *body, bodySpread);
       for (const Ref<SceneNode>* armRef : {&fighter->arm1, &fighter->arm2}) {
         const SceneNode* holder = armRef->Get();
         if (!Casts(holder)) continue;
@@ -145,7 +145,7 @@ void BlobShadows::Rebuild() {
       const Vec3 s = root->LossyScale();
       const float r = 0.5f * std::max(s.x, s.z);
       const Vec3 at = root->Position();
-      Blob(g, at, Vec2(r, 0), Vec2(0, r), at.y - 0.5f * s.y);
+      Blob(g, at, Vec2(r, 0), Vec2(0, r), at.y - 0.5f * s.y, spread);
     }
   }
 }

@@ -29,6 +29,7 @@ class BlobShadows final : public Component {
   float darkness = 0.42f;    // opacity of a shadow right under its caster
   float fadeHeight = 9;      // height at which a shadow has gone
   float spread = 1.45f;      // shadow size against the caster's footprint
+  float bodySpread = 2.2f;   // a fighter's body: its model is wider than its box
   float armStretch = 1.4f;   // world length of arm covered by one blob
   float lift = 0.015f;       // above the top face, with the batch's depth pull
 
@@ -46,9 +47,10 @@ class BlobShadows final : public Component {
     Vec2 center, half;
   };
   // A shadow for a footprint centred at `at` (world), its half axes `u`
-  // and `v` in the ground plane, `bottom` the caster's lowest height.
-  void Blob(const Ground& g, Vec3 at, Vec2 u, Vec2 v, float bottom);
-  void Box(const Ground& g, const SceneNode& node, const BoxCollider& box);
+  // and `v` in the ground plane, `bottom` the caster's lowest height,
+  // `scale` the shadow's size against the footprint at ground level.
+  void Blob(const Ground& g, Vec3 at, Vec2 u, Vec2 v, float bottom, float scale);
+  void Box(const Ground& g, const SceneNode& node, const BoxCollider& box, float scale);
   void Chain(const Ground& g, const SceneNode& arm);
 
   Ref<QuadBatch> batch_;

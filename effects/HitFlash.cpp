@@ -55,8 +55,7 @@ void HitFlash::Restore(Lit& lit) {
     MeshRenderer* r = p.renderer.Get();
     if (!r || !r->material) continue;
     Material& m = r->MaterialInstance();
-    if (m.color != p.shown) continue;  // the game has recoloured it meanwhile: its colour stands
-    m.color = p.color;
+    if (m.color == p.shown) m.color = p.color;  // else the game has recoloured it meanwhile: its colour stands
     m.unlit = p.unlit;
   }
   lit.parts.clear();

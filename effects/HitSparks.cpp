@@ -35,7 +35,7 @@ void HitSparks::Push(const Vec3& at, float force) {
   SparkPool::BurstDef def;
   def.at = at + Vec3(0, 1.2f, 0);  // chest height rather than the feet
   def.count = std::clamp(int(std::lround(float(sparksPerPush) * k)), 4, 40);
-  def.speed = 7 * std::sqrt(std::clamp(k, 0.25f, 4.0f));
+  def.speed = 9 * std::sqrt(std::clamp(k, 0.25f, 4.0f));
   def.color = Rgba(1.0f, 0.78f, 0.32f, 1);
   pool_.Burst(def, looks_);
 }
@@ -46,7 +46,7 @@ void HitSparks::Break(const Vec3& at) {
   def.count = sparksPerBreak;
   def.speed = 5;
   def.life = 0.3f;
-  def.size = 0.13f;
+  def.size = 0.24f;
   def.color = Rgba(0.85f, 0.92f, 1.0f, 1);
   pool_.Burst(def, looks_);
 }
