@@ -38,6 +38,15 @@ void HitSparks::Push(const Vec3& at, float force) {
   def.speed = 9 * std::sqrt(std::clamp(k, 0.25f, 4.0f));
   def.color = Rgba(1.0f, 0.78f, 0.32f, 1);
   pool_.Burst(def, looks_);
+  // A brief glow where the blow landed, under the sparks.
+  SparkPool::BurstDef glow;
+  glow.at = def.at;
+  glow.count = 1;
+  glow.speed = 0;
+  glow.life = 0.12f;
+  glow.size = 1.5f * std::sqrt(std::clamp(k, 0.5f, 2.0f));
+  glow.color = Rgba(1.0f, 0.9f, 0.7f, 0.8f);
+  pool_.Burst(glow, looks_);
 }
 
 void HitSparks::Break(const Vec3& at) {
@@ -46,7 +55,7 @@ void HitSparks::Break(const Vec3& at) {
   def.count = sparksPerBreak;
   def.speed = 5;
   def.life = 0.3f;
-  def.size = 0.24f;
+  def.size = 0.4f;
   def.color = Rgba(0.85f, 0.92f, 1.0f, 1);
   pool_.Burst(def, looks_);
 }
@@ -64,8 +73,9 @@ void HitSparks::OnLateFrame() {
     const SparkPool::Spark& s = pool_[i];
     const float left = 1 - s.age / s.life;
     const float half = s.size * (0.4f + 0.6f * left);
-    // Gold when fresh, cooling toward red as it fades.
-    const Rgba c(s.color.r, s.color.g * (0.55f + 0.45f * left), s.color.b * left, s.color.a * left);
+    // White-hot when fresh, cooling through gold toward red as it fades.
+    const Vec3 hot = glm::mix(Vec3(s.color), Vec3(1), 0.6f * left * left);
+    const Rgba c(hot.r, hot.g * (0.55f + 0.45f * left), hot.b * left, s.color.a * left);
     batch->quads.push_back({s.position, right * half, up * half, c});
   }
 }

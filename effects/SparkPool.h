@@ -25,7 +25,7 @@ class SparkPool {
     int count = 12;
     float speed = 6;     // typical launch speed; each spark draws its own
     float life = 0.35f;  // typical lifetime in seconds
-    float size = 0.3f;   // half width of a fresh spark
+    float size = 0.55f;  // half width of a fresh spark
     Rgba color{1, 0.85f, 0.4f, 1};
   };
 
