@@ -97,12 +97,13 @@ void BlobShadows::Chain(const Ground& g, const SceneNode& arm) {
     const float w = 0.5f * width;
     Blob(g, 0.5f * (start + end), dir * (0.5f * len + w), Vec2(-dir.y, dir.x) * w, low - w, spread);
   };
+  const Mat4 armToWorld = arm.LocalToWorld();  // the boxes are the arm's own children
   for (size_t i = 0; i < arm.ChildCount(); ++i) {
     const SceneNode* box = arm.Child(i);
     if (!Casts(box)) continue;
     const BoxCollider* c = box->GetComponent<BoxCollider>();
     if (!c) continue;
-    const Mat4 m = box->LocalToWorld();
+    const Mat4 m = armToWorld * box->LocalMatrix();
     const Vec3 s = c->Size();
     const Vec3 a = Vec3(m * Vec4(c->Center() - Vec3(0, 0, 0.5f * s.z), 1));
     const Vec3 b = Vec3(m * Vec4(c->Center() + Vec3(0, 0, 0.5f * s.z), 1));
