@@ -195,6 +195,7 @@ void Build(Scene& s) {
   referee.player = player.GetComponent<PlayerCharacter>();
   referee.banner = &banner;
   referee.library = &library;
+  MakeEffects(s, arena);
 }
 
 SceneRegistration reg(2, "duel", Build);

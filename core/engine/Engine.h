@@ -66,12 +66,14 @@ class Engine {
 
  private:
   std::unique_ptr<PhysicsSystem> physics_;
-  void RunScaledFrame(float dt, float realDt);
 
  public:
   Scene scene;
 
  private:
+  // One frame of `dt` game seconds that took `realDt` real ones.
+  void RunScaledFrame(float dt, float realDt);
+
   RenderSystem* renderer_ = nullptr;
   std::vector<InputDispatcher*> dispatchers_;
   std::vector<std::shared_ptr<void>> kept_;

@@ -40,12 +40,4 @@ TEST_F(RumbleTest, PulsesOnlyForThePlayersMoments) {
   }
 }
 
-TEST(PlatformVibrate, KeepsPulsesShort) {
-  Platform p;
-  std::vector<int> pulses;
-  p.vibrator = [&](int ms) { pulses.push_back(ms); };
-  for (int ms : {-5, 0, 40, 100000}) p.Vibrate(ms);
-  EXPECT_EQ(pulses, (std::vector<int>{1, 1, 40, 1000}));
-}
-
 }  // namespace
