@@ -141,6 +141,27 @@ TEST_F(BlobShadowsTest, LoosePiecesCastAlongTheirLengthAndCoinsCastDiscs) {
   EXPECT_TRUE(Quads().empty());
 }
 
+TEST_F(BlobShadowsTest, ArmsCastAlongTheirLengthAndOldArmsCastNothing) {
+  ArmBuilder();
+  FighterParts p;
+  Fighter<PlayerCharacter>("You", Vec3(0, 1, 0), &p);
+  p.body->SetConstraints(FreezeAll);
+  Frames(1);
+  auto reach = [&] {
+    float far = 0;
+    for (const auto& q : Quads()) far = std::max(far, glm::length(Vec2(q.center.x, q.center.z)));
+    return far;
+  };
+  UIDrawer::onDrawFinish.In(scene()).Fire(Line(12));
+  Frames(6);
+  ASSERT_GE(p.arm1->ChildCount(), 1u);
+  EXPECT_GE(Quads().size(), 9u);  // the body and both arms, a few stretches each
+  EXPECT_GT(reach(), 7.0f);       // out to near the ends of the 11-unit arms
+  UIDrawer::onDrawFinish.In(scene()).Fire(Line(3));
+  Frames(6);
+  EXPECT_LT(reach(), 3.5f);  // the long arms' shadows went with them
+}
+
 TEST_F(BlobShadowsTest, NoGroundNoShadows) {
   Fighter<AiCharacter>("A", Vec3(0, 1, 0));
   shadows->ground = Ref<SceneNode>();
