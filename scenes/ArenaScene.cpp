@@ -580,6 +580,7 @@ void Build(Scene& s) {
   BuildWardrobe(s, l);
   BuildEndPanel(s, l);
   BuildMatch(l);
+  MakeEffects(s, *l.arena);
   MakeSoundCues(s);
 }
 

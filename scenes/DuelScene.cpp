@@ -198,6 +198,7 @@ void Build(Scene& s) {
   referee.player = player.GetComponent<PlayerCharacter>();
   referee.banner = &banner;
   referee.library = &library;
+  MakeEffects(s, arena);
   // An ordinary duel shove is an ordinary push to the ear.
   MakeSoundCues(s).referencePush = kPushForce;
 }

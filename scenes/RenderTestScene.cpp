@@ -1,6 +1,7 @@
 // A small scene that shows what the renderer draws: a lit cube on a
-// floating disc, a tapering polyline arching over it, a title, two images
-// and a button that recolours the cube and counts its clicks.
+// floating disc with a soft shadow under it, a tapering polyline arching
+// over it, a glow beside it, a title, two images and a button that
+// recolours the cube and counts its clicks.
 
 #include <cmath>
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/render/LineRenderer.h"
 #include "core/render/MeshRenderer.h"
 #include "core/render/Primitives.h"
+#include "core/render/QuadBatch.h"
 #include "core/scene/Scene.h"
 #include "core/ui/UIButton.h"
 #include "core/ui/UIImage.h"
@@ -40,6 +42,15 @@ void Build(Scene& s) {
             Vec3(0.9f));
   MakeSolid(s, "Post", nullptr, Primitives::Capsule(), Rgba(0.35f, 0.55f, 0.95f, 1), {1.9f, -0.45f, 0.6f},
             Vec3(0.6f));
+
+  // A soft shadow on the disc, reaching out in front of the cube and
+  // under it (the cube hides that part), and a glow in the air beside it.
+  QuadBatch& shadow = s.CreateNode("Shadow").AddComponent<QuadBatch>();
+  shadow.layer = QuadBatch::Layer::Surface;
+  shadow.quads.push_back({{0, -1.0f, -0.5f}, {1.4f, 0, 0}, {0, 0, 2.0f}, Rgba(0.05f, 0.07f, 0.12f, 0.8f)});
+  QuadBatch& glow = s.CreateNode("Glow").AddComponent<QuadBatch>();
+  glow.blend = QuadBatch::Blend::Additive;
+  glow.quads.push_back({{-2.3f, 1.0f, 0}, {0.45f, 0, 0}, {0, 0.45f, 0}, Rgba(1, 0.4f, 0.1f, 1)});
 
   // A name tag over the ball, in the world, turned to face the camera.
   SceneNode& tag = s.CreateNode("Tag");

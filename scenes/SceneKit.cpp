@@ -17,6 +17,12 @@
 #include "core/ui/UIImage.h"
 #include "core/ui/UIRect.h"
 #include "core/ui/UIText.h"
+#include "effects/BlobShadows.h"
+#include "effects/CameraShake.h"
+#include "effects/HitFlash.h"
+#include "effects/HitSparks.h"
+#include "effects/Rumble.h"
+#include "effects/SlowMotion.h"
 #include "sketching/SketchLibrary.h"
 #include "sketching/UIDrawer.h"
 
@@ -103,6 +109,17 @@ ButtonParts MakeButton(Scene& s, const std::string& name, SceneNode* parent, Vec
   UIButton& button = n.AddComponent<UIButton>();
   UIText& label = MakeLabel(s, "Label", &n, {0, 0}, size, text, fontSize);
   return {&n, &image, &label, &button};
+}
+
+SceneNode& MakeEffects(Scene& s, SceneNode& ground) {
+  SceneNode& effects = s.CreateNode("Effects");
+  s.CreateNode("Shadows", &effects).AddComponent<BlobShadows>().ground = &ground;
+  s.CreateNode("Sparks", &effects).AddComponent<HitSparks>();
+  effects.AddComponent<HitFlash>();
+  effects.AddComponent<CameraShake>();
+  effects.AddComponent<SlowMotion>();
+  effects.AddComponent<Rumble>();
+  return effects;
 }
 
 SketchLibrary& MakeSketchLibrary(Scene& s) {

@@ -88,6 +88,12 @@ ButtonParts MakeButton(Scene& s, const std::string& name, SceneNode* parent, Vec
 constexpr int kArenaStrokePoints = 120;
 constexpr float kArenaStrokeStep = 1;
 
+// "Effects": what a fight shows and shakes beyond the fighters themselves
+// (sparks, hit flashes, camera shake, the slow-motion beat of the player's
+// kills, vibration pulses) and the fighters' blob shadows on the top face
+// of `ground`'s box collider. Make it after the camera and the fighters.
+SceneNode& MakeEffects(Scene& s, SceneNode& ground);
+
 // The scene's sketch library, on a root node "SketchLibrary": it loads
 // sketches of at most kArenaStrokePoints points, no two nearer than half of
 // kArenaStrokeStep (the panel never commits two points nearer than a step;

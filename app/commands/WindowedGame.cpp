@@ -168,8 +168,10 @@ bool WindowedFrame(WindowedRun& run) {
   int engineFrames = 1;
   if (run.bot) {
     engineFrames = RunBotFrames(run, dt);
-  } else {
+  } else if (run.fixedDt > 0) {
     engine.RunFrame(dt);
+  } else {
+    engine.RunPacedFrame(dt);  // the player's game follows the wall clock, slow motion included
   }
   run.timer.Add(now, Window::Now(), engineFrames);
   run.sketches.Watch(engine.scene);

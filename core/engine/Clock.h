@@ -12,5 +12,11 @@ struct Clock {
   double fixedTime = 0;       // game time of the last physics step
   uint64_t frameCount = 0;    // frames begun so far; the first frame is 1
   int maxStepsPerFrame = 8;   // physics steps beyond this are dropped
+  // Game seconds per real second, 0 to 1, for loops paced by the wall
+  // clock (Engine::RunPacedFrame): below 1 the game runs in slow motion,
+  // with the same fixed step but fewer of them per real second. Runs with
+  // a fixed frame time (headless, the bot, screenshots) never read it.
+  float timeScale = 1;
+  float realDeltaTime = 0;    // real length of this frame, before timeScale
   bool inPhysicsStep = false;
 };

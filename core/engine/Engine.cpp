@@ -36,6 +36,17 @@ void Engine::RemoveDispatcher(InputDispatcher* d) {
   dispatchers_.erase(std::remove(dispatchers_.begin(), dispatchers_.end(), d), dispatchers_.end());
 }
 
+void Engine::RunFrame(float dt) {
+  if (!(dt >= 0) || !std::isfinite(dt)) dt = 0;
+  RunScaledFrame(dt, dt);
+}
+
+void Engine::RunPacedFrame(float realDt) {
+  if (!(realDt >= 0) || !std::isfinite(realDt)) realDt = 0;
+  const float scale = std::isfinite(clock.timeScale) ? std::clamp(clock.timeScale, 0.0f, 1.0f) : 1.0f;
+  RunScaledFrame(realDt * scale, realDt);
+}
+
 // One frame, in this order:
 //  0. Start hooks of components not started yet (so a component starts
 //     before its first physics step too).
@@ -51,8 +62,8 @@ void Engine::RemoveDispatcher(InputDispatcher* d) {
 //  5. Render (skipped headless).
 //  6. Routines waiting for the end of the frame.
 //  7. Deferred destruction, then a requested scene load.
-void Engine::RunFrame(float dt) {
-  if (!(dt >= 0) || !std::isfinite(dt)) dt = 0;
+void Engine::RunScaledFrame(float dt, float realDt) {
+  clock.realDeltaTime = realDt;
   clock.frameCount++;
   clock.time += dt;
   clock.frameDeltaTime = dt;

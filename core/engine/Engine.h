@@ -32,6 +32,9 @@ class Engine {
 
   // Runs one frame of `dt` seconds (see the order in Engine.cpp).
   void RunFrame(float dt);
+  // Runs one frame that lasted `realDt` seconds of wall-clock time, in
+  // which the game lives realDt * clock.timeScale (the live window's loop).
+  void RunPacedFrame(float realDt);
   // Runs `frames` frames of `dt` seconds each.
   void Run(int frames, float dt);
   // Runs frames of `dt` until `seconds` of game time have passed.
@@ -71,6 +74,9 @@ class Engine {
   Scene scene;
 
  private:
+  // One frame of `dt` game seconds that took `realDt` real ones.
+  void RunScaledFrame(float dt, float realDt);
+
   RenderSystem* renderer_ = nullptr;
   std::vector<InputDispatcher*> dispatchers_;
   std::vector<std::shared_ptr<void>> kept_;

@@ -1,14 +1,33 @@
 #include "core/platform/Platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
 #include "core/platform/Files.h"
 #include "core/platform/Log.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
+#ifdef __EMSCRIPTEN__
+// Browsers refuse (and warn about) vibration before the first touch or
+// click on the page, and some have no vibration at all: ask only when it
+// may work, and never let a refusal reach the game.
+EM_JS(void, inkfist_vibrate, (int ms), {
+  try {
+    if (typeof navigator === 'undefined' || typeof navigator.vibrate !== 'function') return;
+    if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
+    navigator.vibrate(ms);
+  } catch (e) {
+  }
+});
+#endif
+
 std::string DefaultDataDir() {
 #ifdef __EMSCRIPTEN__
   return "/data";
@@ -64,6 +83,17 @@ std::optional<std::vector<uint8_t>> Platform::LoadResource(const std::string& na
     return std::nullopt;
   }
   return std::nullopt;
+}
+
+void Platform::Vibrate(int ms) {
+  ms = std::clamp(ms, 1, 1000);
+  if (vibrator) {
+    vibrator(ms);
+    return;
+  }
+#ifdef __EMSCRIPTEN__
+  inkfist_vibrate(ms);
+#endif
 }
 
 bool Platform::OpenURL(const std::string& url) {

@@ -1,7 +1,8 @@
 #pragma once
 // The platform services the game asks of the engine: the data folder, the
 // packaged resources, the preference store, the random source, the
-// application version, the in-editor flag and opening a link.
+// application version, the in-editor flag, opening a link and a short
+// vibration of the device.
 
 #include <cstdint>
 #include <functional>
@@ -48,6 +49,14 @@ class Platform {
   // opener; without one the request is logged.
   bool OpenURL(const std::string& url);
   std::function<bool(const std::string&)> urlOpener;
+
+  // Asks the device for one vibration pulse of `ms` milliseconds (kept to
+  // 1..1000). In the browser the page's vibration call takes it where the
+  // page may vibrate (a phone's browser, after the player has touched the
+  // page); elsewhere it does nothing. An installed vibrator takes the
+  // request instead, anywhere.
+  void Vibrate(int ms);
+  std::function<void(int ms)> vibrator;
 
   Random random;
   Preferences prefs;

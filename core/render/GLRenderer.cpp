@@ -13,6 +13,7 @@
 #include "core/render/LineRenderer.h"
 #include "core/render/MeshFilter.h"
 #include "core/render/MeshRenderer.h"
+#include "core/render/QuadBatch.h"
 
 namespace {
 
@@ -131,6 +132,37 @@ void main() {
 }
 )";
 
+// Soft quads: `aCorner` runs from -1 to 1 across the quad, and the colour
+// fades to nothing at the inscribed ellipse over the outer `uSoftness` of
+// its radius. Output is premultiplied, so one shader serves both blends.
+const char* kQuadVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aCorner;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec2 vCorner;
+out vec4 vColor;
+void main() {
+  vCorner = aCorner;
+  vColor = aColor;
+  gl_Position = uViewProj * vec4(aPosition, 1.0);
+}
+)";
+
+const char* kQuadFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vCorner;
+in vec4 vColor;
+uniform float uSoftness;
+out vec4 fragColor;
+void main() {
+  float r = length(vCorner);
+  float a = vColor.a * (1.0 - smoothstep(1.0 - uSoftness, 1.0, r));
+  if (a <= 0.0) discard;
+  fragColor = vec4(vColor.rgb * a, a);
+}
+)";
+
 unsigned Compile(GLenum kind, const char* src, std::string& error) {
   unsigned s = glCreateShader(kind);
   glShaderSource(s, 1, &src, nullptr);
@@ -203,6 +235,19 @@ void UiLayout() {
   glVertexAttribPointer(5, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(UIVertex, edgeWidth)));
 }
 
+// Soft quad vertex: position, corner, colour.
+constexpr int kQuadFloats = 9;
+
+void QuadLayout() {
+  GLsizei stride = kQuadFloats * sizeof(float);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(5 * sizeof(float)));
+}
+
 struct MeshItem {
   const MeshRenderer* renderer;
   MeshPtr mesh;
@@ -233,6 +278,9 @@ GLRenderer::~GLRenderer() {
   glDeleteBuffers(1, &uiVbo_);
   glDeleteVertexArrays(1, &lineVao_);
   glDeleteBuffers(1, &lineVbo_);
+  glDeleteVertexArrays(1, &quadVao_);
+  glDeleteBuffers(1, &quadVbo_);
+  glDeleteProgram(quad_.id);
   glDeleteTextures(1, &atlas_);
   glDeleteProgram(mesh_.id);
   glDeleteProgram(ui_.id);
@@ -249,6 +297,8 @@ bool GLRenderer::Init(std::string& error) {
   if (!mesh_.id) return false;
   ui_.id = Link(kUiVertex, kUiFragment, error);
   if (!ui_.id) return false;
+  quad_.id = Link(kQuadVertex, kQuadFragment, error);
+  if (!quad_.id) return false;
 
   glGenVertexArrays(1, &uiVao_);
   glGenBuffers(1, &uiVbo_);
@@ -260,6 +310,11 @@ bool GLRenderer::Init(std::string& error) {
   glBindVertexArray(lineVao_);
   glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
   MeshLayout();
+  glGenVertexArrays(1, &quadVao_);
+  glGenBuffers(1, &quadVbo_);
+  glBindVertexArray(quadVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
+  QuadLayout();
   glBindVertexArray(0);
 
   font_ = Font::Default(engine_.platform.AssetsDir());
@@ -436,6 +491,51 @@ void GLRenderer::DrawLines(const Vec3& cameraPos, bool transparent) {
   glBindVertexArray(0);
 }
 
+void GLRenderer::DrawQuads(const Mat4& viewProj, bool surface) {
+  const QuadBatch::Layer layer = surface ? QuadBatch::Layer::Surface : QuadBatch::Layer::Effects;
+  bool ready = false;
+  for (QuadBatch* batch : engine_.scene.FindAll<QuadBatch>()) {
+    if (batch->layer != layer || batch->quads.empty()) continue;
+    quadVerts_.clear();
+    for (const QuadBatch::Quad& q : batch->quads) {
+      if (!math::IsFinite(q.center) || !math::IsFinite(q.u) || !math::IsFinite(q.v) || !(q.color.a > 0)) continue;
+      const Vec3 c[4] = {q.center - q.u - q.v, q.center + q.u - q.v, q.center + q.u + q.v, q.center - q.u + q.v};
+      const Vec2 k[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+      for (int i : {0, 1, 2, 0, 2, 3})
+        quadVerts_.insert(quadVerts_.end(),
+                          {c[i].x, c[i].y, c[i].z, k[i].x, k[i].y, q.color.r, q.color.g, q.color.b, q.color.a});
+    }
+    if (quadVerts_.empty()) continue;
+    if (!ready) {
+      ready = true;
+      glUseProgram(quad_.id);
+      glUniformMatrix4fv(quad_.U("uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
+      glBindVertexArray(quadVao_);
+      glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
+      glEnable(GL_DEPTH_TEST);
+      glDepthMask(GL_FALSE);
+      glEnable(GL_BLEND);
+      if (surface) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.0f, -4.0f);
+      }
+    }
+    glUniform1f(quad_.U("uSoftness"), std::clamp(batch->softness, 0.001f, 1.0f));
+    if (batch->blend == QuadBatch::Blend::Additive) {
+      glBlendFunc(GL_ONE, GL_ONE);
+    } else {
+      glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quadVerts_.size() * sizeof(float)), quadVerts_.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(quadVerts_.size() / kQuadFloats));
+    ++drawCalls_;
+  }
+  if (!ready) return;
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindVertexArray(0);
+  glUseProgram(mesh_.id);
+}
+
 void GLRenderer::Render() {
   if (!ready_) return;
   ++frame_;
@@ -517,12 +617,14 @@ void GLRenderer::Render() {
     glDisable(GL_BLEND);
     for (auto& item : opaque) draw(item);
     DrawLines(camPos, false);
+    DrawQuads(viewProj, true);
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     for (auto& item : transparent) draw(item);
     DrawLines(camPos, true);
+    DrawQuads(viewProj, false);
     glBindVertexArray(0);
 
     DrawUI(ui_geometry_.world, viewProj, true);

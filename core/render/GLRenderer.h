@@ -1,7 +1,8 @@
 #pragma once
 // The OpenGL ES 3.0 renderer: the sky, every MeshRenderer and LineRenderer
-// seen by the main camera under the scene's light, world-space labels, and
-// then the screen layer of the user interface in hierarchy order.
+// seen by the main camera under the scene's light, the soft quads of every
+// QuadBatch at their layer's place (see QuadBatch.h), world-space labels,
+// and then the screen layer of the user interface in hierarchy order.
 //
 // It draws into the current GL context's default framebuffer at the size
 // the input reports (the window's drawable size). Every GL object it makes
@@ -55,16 +56,20 @@ class GLRenderer final : public RenderSystem {
   GpuMesh* Upload(const MeshPtr& mesh);
   void DrawUI(const std::vector<UIVertex>& verts, const Mat4& viewProj, bool depthTest);
   void DrawLines(const Vec3& cameraPos, bool transparent);
+  // The QuadBatches of one layer (surface or effects); leaves the mesh
+  // program bound.
+  void DrawQuads(const Mat4& viewProj, bool surface);
   void ReleaseUnused();
 
   Engine& engine_;
-  Program mesh_, ui_;
-  unsigned uiVao_ = 0, uiVbo_ = 0, lineVao_ = 0, lineVbo_ = 0, atlas_ = 0;
+  Program mesh_, ui_, quad_;
+  unsigned uiVao_ = 0, uiVbo_ = 0, lineVao_ = 0, lineVbo_ = 0, quadVao_ = 0, quadVbo_ = 0, atlas_ = 0;
   std::shared_ptr<Font> font_;
   std::unordered_map<const Mesh*, GpuMesh> meshes_;
   UIGeometry ui_geometry_;
   std::vector<UIVertex> fullScreen_;
   std::vector<float> lineVerts_;
+  std::vector<float> quadVerts_;
   uint64_t frame_ = 0;
   int drawCalls_ = 0;
   int width_ = 0, height_ = 0;

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -261,6 +262,16 @@ TEST(Platform, ResourcesAreReadWithinTheirLimitOrRefusedWithOneWarning) {
     }
   }
   std::filesystem::remove_all(dir);
+}
+
+TEST(PlatformVibrate, KeepsPulsesShort) {
+  PlatformConfig c;
+  c.volatilePreferences = true;
+  Platform p(c);
+  std::vector<int> pulses;
+  p.vibrator = [&](int ms) { pulses.push_back(ms); };
+  for (int ms : {-5, 0, 40, 100000}) p.Vibrate(ms);
+  EXPECT_EQ(pulses, (std::vector<int>{1, 1, 40, 1000}));
 }
 
 }  // namespace

@@ -96,6 +96,18 @@ TEST_F(Screenshot, RenderTestSceneShowsCubeLineTextAndImages) {
   Vec3 corner = img.At(47, 744);
   EXPECT_FALSE(corner.r > 0.85f && corner.b < 0.3f) << "a square corner";
 
+  // The soft shadow on the disc: dark in its middle where the disc beside
+  // it is light, and hidden behind the cube, which stands in front of part
+  // of it.
+  Vec3 shade = img.At(265, 615), disc = img.At(80, 620);
+  EXPECT_LT(shade.g, 0.5f * disc.g);
+  EXPECT_GT(disc.g, 0.6f);
+  Vec3 cubeOverShadow = img.At(230, 545);
+  EXPECT_GT(cubeOverShadow.r, 0.7f);
+  // The glow to the left of the ball's label adds light to the sky.
+  Vec3 glow = img.At(30, 380), skyBeside = img.At(120, 380);
+  EXPECT_GT(glow.r, skyBeside.r + 0.2f);
+
   // The arch: a dark navy band somewhere above the cube in the middle column.
   bool line = false;
   for (int y = 150; y < 360 && !line; ++y) {
