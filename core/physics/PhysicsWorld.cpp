@@ -377,11 +377,14 @@ struct PhysicsWorld::Impl {
   }
 
   // The solid compound about the centre of mass; the trigger compound, when
-  // there are triggers, about the node.
+  // there are triggers, about the node. Both keep a bounding-box tree of
+  // their boxes (Bullet updates it as boxes are added and removed), so two
+  // long arms test only the boxes that overlap instead of every box of one
+  // against every box of the other.
   void BuildCompounds(BodySlot& b, const BodyBoxes& boxes) {
     const int n = int(boxes.boxes.size());
-    b.solid = std::make_unique<btCompoundShape>(false, n);
-    b.triggers = boxes.triggerLayers ? std::make_unique<btCompoundShape>(false, n) : nullptr;
+    b.solid = std::make_unique<btCompoundShape>(true, n);
+    b.triggers = boxes.triggerLayers ? std::make_unique<btCompoundShape>(true, n) : nullptr;
     for (const LocalBox& l : boxes.boxes) {
       if (l.c->trigger) {
         b.triggers->addChildShape(Pose(l.pos, l.rot), l.c->shape.get());
