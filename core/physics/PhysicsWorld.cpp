@@ -77,6 +77,7 @@ struct PairFilter final : btOverlapFilterCallback {
     auto* b = static_cast<const ProxyInfo*>(static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
     if (!a || !b || !a->layers || !b->layers) return false;
     if (a->body && a->body == b->body) return false;  // a body never meets itself
+    if (a->group && a->group == b->group) return false;  // parts of one group never meet
     if (!a->body && !b->body) return false;           // two static colliders never meet
     // Solid contacts need something simulated on one side.
     if (!a->trigger && !b->trigger && !a->dynamic && !b->dynamic) return false;
@@ -226,8 +227,35 @@ struct PhysicsWorld::Impl {
       c.assigned = true;
       if (!owner) BuildStatic(c);
     }
+    UpdateGroups();
     for (auto& b : bodies)
       if (b->shapeDirty) RebuildBody(*b);
+  }
+
+  // The group of each body: the id of the topmost body on its node or above
+  // whose parts never touch, or none.
+  uint32_t GroupOf(const BodySlot& b) const {
+    uint32_t group = 0;
+    for (const SceneNode* n = b.node; n; n = n->Parent()) {
+      auto it = bodyByNode.find(n);
+      if (it != bodyByNode.end() && it->second->partsApart) group = it->second->id;
+    }
+    return group;
+  }
+
+  // A body that changed group has its pairs found again with the new one;
+  // bodies about to be rebuilt take theirs when they go back in.
+  void UpdateGroups() {
+    for (auto& bp : bodies) {
+      BodySlot& b = *bp;
+      const uint32_t group = GroupOf(b);
+      if (group == b.group) continue;
+      b.group = group;
+      b.solidInfo.group = b.triggerInfo.group = group;
+      if (b.shapeDirty) continue;
+      if (b.inWorld) world.refreshBroadphaseProxy(b.body.get());
+      if (b.triggerInWorld) world.refreshBroadphaseProxy(b.triggerObject.get());
+    }
   }
 
   // Makes or resizes a collider's box; false when its size is unusable.
@@ -414,6 +442,7 @@ struct PhysicsWorld::Impl {
     b.solidInfo.compound = b.solid.get();
     b.solidInfo.layers = boxes.solidLayers;
     b.solidInfo.dynamic = !b.raw->IsKinematic();
+    b.solidInfo.group = b.group;
     body.setUserPointer(&b.solidInfo);
     world.addRigidBody(&body, -1, -1);
     b.inWorld = true;
@@ -436,6 +465,7 @@ struct PhysicsWorld::Impl {
     b.triggerInfo.layers = triggerLayers;
     b.triggerInfo.trigger = true;
     b.triggerInfo.dynamic = !b.raw->IsKinematic();
+    b.triggerInfo.group = b.group;
     b.triggerObject->setUserPointer(&b.triggerInfo);
     world.addCollisionObject(b.triggerObject.get(), -1, -1);
     b.triggerInWorld = true;
@@ -739,6 +769,7 @@ void PhysicsWorld::AddBody(RigidBody& rb) {
   b.node = &node;
   b.id = w.nextId++;
   b.index = w.bodies.size();
+  b.partsApart = rb.PartsNeverTouch();
   btRigidBody::btRigidBodyConstructionInfo info(rb.Mass(), nullptr, &w.emptyShape);
   info.m_angularDamping = 0.05f;
   b.body = std::make_unique<btRigidBody>(info);
@@ -813,6 +844,10 @@ void PhysicsWorld::ColliderChanged(Collider& c) {
 void PhysicsWorld::BodyChanged(RigidBody& rb) {
   auto* b = static_cast<BodySlot*>(rb.Handle());
   if (!b) return;
+  if (rb.PartsNeverTouch() != b->partsApart) {
+    b->partsApart = rb.PartsNeverTouch();
+    impl_->membershipDirty = true;  // the groups of the bodies below change
+  }
   if (rb.FollowsNode() != b->bulletKinematic || rb.IsKinematic() != !b->solidInfo.dynamic) {
     b->shapeDirty = true;  // the mode changed: rebuilt before the next step or query
     impl_->membershipDirty = true;
