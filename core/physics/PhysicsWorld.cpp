@@ -561,8 +561,9 @@ struct PhysicsWorld::Impl {
   // --- Delivery --------------------------------------------------------------
 
   // Hooks go to every component of the collider's node and of its body's
-  // node, enabled or not (as contact messages do in common engines), but
-  // not to components being destroyed or on nodes switched off.
+  // node that overrides the hook, enabled or not (as contact messages do in
+  // common engines), but not to components being destroyed or on nodes
+  // switched off.
   void DeliverSide(const ContactTracker::Event& e, bool sideA) {
     Collider* self = (sideA ? e.a : e.b).Get();
     const Ref<Collider>& otherRef = sideA ? e.b : e.a;
@@ -570,12 +571,14 @@ struct PhysicsWorld::Impl {
     SceneNode* own = &self->Node();
     RigidBody* body = (sideA ? e.bodyA : e.bodyB).Get();
     SceneNode* bodyNode = body && &body->Node() != own ? &body->Node() : nullptr;
-    std::vector<Ref<Component>> targets;
+    const ComponentHook hook = e.trigger ? kHookTrigger : kHookCollision;
+    std::vector<Ref<Component>> targets;  // allocates only when someone listens
     for (SceneNode* n : {own, bodyNode}) {
       if (!n) continue;
       for (auto& c : n->Components())
-        if (!c->IsDestroying()) targets.emplace_back(c.get());
+        if (!c->IsDestroying() && c->Handles(hook)) targets.emplace_back(c.get());
     }
+    if (targets.empty()) return;
     Collision hit;
     if (!e.trigger) {
       Collider* other = otherRef.Get();

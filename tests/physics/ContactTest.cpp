@@ -353,3 +353,23 @@ TEST_F(PartsTest, AnArmMovedToAnotherGroupMeetsItsOldOne) {
   EXPECT_EQ(a.rootLog->triggers.size(), 4u);
   EXPECT_EQ(a.rootLog->collisions.size(), 2u);
 }
+
+TEST_F(PhysicsTest, ContactPointsReachAListenerOnEitherNodeOfEitherSide) {
+  // A body whose box sits on a child node lands on the floor; one log
+  // listens, on the box's node, the body's node or the floor.
+  for (const char* where : {"box", "body", "floor"}) {
+    SCOPED_TRACE(where);
+    scene().LoadNow([](Scene&) {});
+    SceneNode& floor = CreateFloor();
+    SceneNode& body = scene().CreateNode("body");
+    body.SetPosition(Vec3(0, 1, 0));
+    body.AddComponent<RigidBody>();
+    SceneNode& box = scene().CreateNode("box", &body);
+    box.AddComponent<BoxCollider>();
+    SceneNode& on = where == std::string("box") ? box : where == std::string("body") ? body : floor;
+    HitLog& log = on.AddComponent<HitLog>();
+    SimulateFor(1);
+    ASSERT_EQ(log.collisions.size(), 1u);
+    EXPECT_FALSE(log.collisions[0].contacts.empty());
+  }
+}
