@@ -26,6 +26,7 @@
 
 #include "core/engine/Engine.h"
 #include "core/physics/BoxCollider.h"
+#include "core/physics/PhysicsWorld.h"
 #include "core/platform/Log.h"
 #include "core/scene/Scene.h"
 #include "fighters/AiCharacter.h"
@@ -92,6 +93,10 @@ class ArenaRun {
   }
 
   int Alive() const { return int(engine_->scene.FindAll<Character>().size()); }
+  size_t TouchingPairs() const {
+    const PhysicsWorld* world = PhysicsWorld::Of(*engine_);
+    return world ? world->TouchingPairs() : 0;
+  }
   void Frame() { engine_->RunFrame(kFrame); }
 
  private:
@@ -163,6 +168,7 @@ void BM_ArenaFrameFixed(benchmark::State& state) {
   double seconds = 0;
   int64_t frames = 0;
   int alive = 0;
+  size_t touching = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto run = std::make_unique<ArenaRun>(n);
@@ -177,6 +183,7 @@ void BM_ArenaFrameFixed(benchmark::State& state) {
     frames += kFixedFrames;
     state.PauseTiming();
     alive = run->Alive();
+    touching = run->TouchingPairs();
     run.reset();
     state.ResumeTiming();
   }
@@ -186,6 +193,9 @@ void BM_ArenaFrameFixed(benchmark::State& state) {
     state.counters["us_per_fighter"] = 1e6 * seconds / double(frames) / double(n);
   }
   state.counters["alive_at_end"] = alive;
+  // The crowd grows denser with N on the same floor: contacts per fighter
+  // rise with it.
+  state.counters["touching_per_fighter"] = alive > 0 ? double(touching) / double(alive) : 0;
   state.SetComplexityN(n);
   Log::SetEcho(true);
 }

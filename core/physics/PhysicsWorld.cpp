@@ -647,6 +647,8 @@ void PhysicsWorld::DeliverContacts() {
 
 int PhysicsWorld::BodyCount() const { return int(impl_->bodies.size()); }
 
+size_t PhysicsWorld::TouchingPairs() const { return impl_->contacts.TouchingPairs(); }
+
 Vec3 PhysicsWorld::Gravity() const { return impl_->gravity; }
 
 void PhysicsWorld::SetGravity(const Vec3& g) {

@@ -49,6 +49,8 @@ class PhysicsWorld final : public PhysicsSystem {
   void Step(float dt) override;
   void DeliverContacts() override;
   int BodyCount() const override;
+  // Collider pairs touching after the last step (solid and trigger).
+  size_t TouchingPairs() const;
 
   Vec3 Gravity() const;
   void SetGravity(const Vec3& g);
