@@ -2,19 +2,31 @@
 // hooks, routines and arm builds, no rendering. The level is built as the
 // game builds it (six fighters), copies of a computer fighter built the
 // same way make up the rest, play is pressed and the player draws a stroke;
-// timing starts once every fighter walks. When pushes have thrown a quarter
-// of the fighters off, the level is rebuilt outside the timed part, so the
-// average stays close to N fighters on the arena.
+// timing starts once every fighter walks.
+//
+// BM_ArenaFrame keeps playing for as long as the benchmark library likes:
+// when pushes have thrown a quarter of the fighters off, the level is
+// rebuilt outside the timed part, so the average stays close to N fighters
+// on the arena. Each size then covers a different stretch of play.
+//
+// BM_ArenaFrameFixed times the same stretch at every size: a fresh engine
+// with the same seed, then exactly kFixedFrames frames, so sizes compare
+// like for like. When the program ends it prints the growth of the time
+// per frame with N, fitted as a power of N (least squares on log-log).
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "core/engine/Engine.h"
 #include "core/physics/BoxCollider.h"
+#include "core/physics/PhysicsWorld.h"
 #include "core/platform/Log.h"
 #include "core/scene/Scene.h"
 #include "fighters/AiCharacter.h"
@@ -53,6 +65,7 @@ class ArenaRun {
     def.moveSpeed = first->moveSpeed;
     def.pushForce = first->pushForce;
     def.plusOne = first->plusOne;
+    def.library = first->library;  // without it the copies never get arms
     def.asTemplate = true;
     SceneNode& tpl = FighterBuilder::Build(s, def);
     // The extra fighters on an even grid over the floor, 2 units in from
@@ -80,6 +93,10 @@ class ArenaRun {
   }
 
   int Alive() const { return int(engine_->scene.FindAll<Character>().size()); }
+  size_t TouchingPairs() const {
+    const PhysicsWorld* world = PhysicsWorld::Of(*engine_);
+    return world ? world->TouchingPairs() : 0;
+  }
   void Frame() { engine_->RunFrame(kFrame); }
 
  private:
@@ -114,5 +131,82 @@ void BM_ArenaFrame(benchmark::State& state) {
   Log::SetEcho(true);
 }
 BENCHMARK(BM_ArenaFrame)->Arg(6)->Arg(24)->Arg(96)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+constexpr int kFixedFrames = 300;
+
+// Seconds per frame of the fixed stretch, by fighter count; the exponent
+// is printed once every size has run.
+class GrowthFit {
+ public:
+  void Record(int fighters, double secondsPerFrame) { perFrame_[fighters] = secondsPerFrame; }
+  ~GrowthFit() {
+    if (perFrame_.size() < 2) return;
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    const double n = double(perFrame_.size());
+    for (const auto& [fighters, seconds] : perFrame_) {
+      const double x = std::log(double(fighters)), y = std::log(seconds);
+      sx += x;
+      sy += y;
+      sxx += x * x;
+      sxy += x * y;
+    }
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    std::fprintf(stderr, "BM_ArenaFrameFixed: time per frame grows as N^%.3f (%d to %d fighters,", slope,
+                 perFrame_.begin()->first, perFrame_.rbegin()->first);
+    for (const auto& [fighters, seconds] : perFrame_) std::fprintf(stderr, " %d: %.3f ms", fighters, seconds * 1e3);
+    std::fprintf(stderr, ")\n");
+  }
+
+ private:
+  std::map<int, double> perFrame_;
+};
+GrowthFit growth;
+
+void BM_ArenaFrameFixed(benchmark::State& state) {
+  Log::SetEcho(false);
+  const int n = int(state.range(0));
+  double seconds = 0;
+  int64_t frames = 0;
+  int alive = 0;
+  size_t touching = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto run = std::make_unique<ArenaRun>(n);
+    if (!run->Start()) {
+      state.SkipWithError("the arena level did not start with its fighters");
+      break;
+    }
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kFixedFrames; ++i) run->Frame();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    frames += kFixedFrames;
+    state.PauseTiming();
+    alive = run->Alive();
+    touching = run->TouchingPairs();
+    run.reset();
+    state.ResumeTiming();
+  }
+  if (frames > 0) {
+    growth.Record(n, seconds / double(frames));
+    state.counters["ms_per_frame"] = 1e3 * seconds / double(frames);
+    state.counters["us_per_fighter"] = 1e6 * seconds / double(frames) / double(n);
+  }
+  state.counters["alive_at_end"] = alive;
+  // The crowd grows denser with N on the same floor: contacts per fighter
+  // rise with it.
+  state.counters["touching_per_fighter"] = alive > 0 ? double(touching) / double(alive) : 0;
+  state.SetComplexityN(n);
+  Log::SetEcho(true);
+}
+BENCHMARK(BM_ArenaFrameFixed)
+    ->Arg(6)
+    ->Arg(12)
+    ->Arg(24)
+    ->Arg(48)
+    ->Arg(96)
+    ->Arg(192)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

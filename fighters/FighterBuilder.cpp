@@ -118,6 +118,7 @@ SceneNode& Build(Scene& s, const FighterDef& def) {
 
   RigidBody& body = root.AddComponent<RigidBody>();
   body.SetConstraints(FreezeRotation);
+  body.SetPartsNeverTouch(true);  // the arms pass through their own fighter
   BoxCollider& box = root.AddComponent<BoxCollider>();
   box.SetCenter({0, kBodyCenter, 0});
   box.SetSize({kBodyWidth, kBodyHeight, kBodyWidth});

@@ -62,6 +62,8 @@ void Engine::RunPacedFrame(float realDt) {
 //  5. Render (skipped headless).
 //  6. Routines waiting for the end of the frame.
 //  7. Deferred destruction, then a requested scene load.
+// Each hook pass reaches, in creation order, only the switched-on components
+// whose class overrides that hook (Scene::RunHooks).
 void Engine::RunScaledFrame(float dt, float realDt) {
   clock.realDeltaTime = realDt;
   clock.frameCount++;
@@ -83,7 +85,7 @@ void Engine::RunScaledFrame(float dt, float realDt) {
     clock.fixedTime += step;
     clock.inPhysicsStep = true;
     clock.deltaTime = clock.fixedDeltaTime;
-    scene.ForEachComponent([](Component& c) { c.OnPhysicsStep(); });
+    scene.RunHooks(Scene::HookPass::PhysicsStep);
     if (physics_) {
       physics_->Step(clock.fixedDeltaTime);
       physics_->DeliverContacts();
@@ -99,11 +101,11 @@ void Engine::RunScaledFrame(float dt, float realDt) {
 
   // 3. Frame hooks and frame routines.
   scene.RunPendingStarts();
-  scene.ForEachComponent([](Component& c) { c.OnFrame(); });
+  scene.RunHooks(Scene::HookPass::Frame);
   routines.ResumeFrame();
 
   // 4. Late frame.
-  scene.ForEachComponent([](Component& c) { c.OnLateFrame(); });
+  scene.RunHooks(Scene::HookPass::LateFrame);
 
   // 5. Render.
   if (!headless_ && renderer_) renderer_->Render();

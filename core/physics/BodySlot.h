@@ -38,6 +38,8 @@ struct BodySlot {
   bool triggerInWorld = false;
   bool shapeDirty = true;       // colliders, scale or mode changed: rebuild before the step
   bool bulletKinematic = false; // kinematic, or frozen on every axis: follows its node
+  uint32_t group = 0;           // id of the topmost body above or on its node whose parts never touch
+  bool partsApart = false;      // the component's flag as the groups last saw it
 
   uint64_t chainVersion = ~0ull;  // of the node and its ancestors, when last synced
   Vec3 lastPos{0};              // last valid node pose

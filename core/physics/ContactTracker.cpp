@@ -1,6 +1,7 @@
 #include "core/physics/ContactTracker.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/physics/BodySlot.h"
 #include "core/physics/BulletMath.h"
@@ -24,15 +25,40 @@ uint64_t Key(uint32_t lo, uint32_t hi, bool trigger) {
 }  // namespace
 
 void ContactTracker::Reset() {
-  hits_.clear();
+  runs_.clear();
+  keys_.clear();
   touching_.clear();
   next_.clear();
   events_.clear();
   points_.clear();
 }
 
+namespace {
+bool IsFinite(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+
+// The contact point between the two surfaces, or false when Bullet gave
+// something that is not a number.
+bool Midpoint(const btManifoldPoint& pt, btVector3& mid) {
+  mid = (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * btScalar(0.5);
+  return IsFinite(mid) && IsFinite(pt.m_normalWorldOnB);
+}
+
+bool ListensOn(const SceneNode* n) {
+  if (!n) return false;
+  for (const auto& c : n->Components())
+    if (c->Handles(kHookCollision) && !c->IsDestroying()) return true;
+  return false;
+}
+
+// A collision hook would hear the pair on this collider's side.
+bool Listens(const ColliderSlot& c) {
+  return ListensOn(c.node) || (c.owner && c.owner->node != c.node && ListensOn(c.owner->node));
+}
+}  // namespace
+
 void ContactTracker::Collect(btDispatcher& dispatcher) {
-  hits_.clear();
+  runs_.clear();
+  keys_.clear();
   events_.clear();
   points_.clear();
   const int manifolds = dispatcher.getNumManifolds();
@@ -44,58 +70,82 @@ void ContactTracker::Collect(btDispatcher& dispatcher) {
     auto* p1 = static_cast<const ProxyInfo*>(m->getBody1()->getUserPointer());
     if (!p0 || !p1) continue;
     const bool trigger = p0->trigger || p1->trigger;
+    bool open = false;  // the last run may take the next point
     for (int j = 0; j < n; ++j) {
       const btManifoldPoint& pt = m->getContactPoint(j);
-      ColliderSlot* c0 = p0->ColliderAt(pt.m_index0);
-      ColliderSlot* c1 = p1->ColliderAt(pt.m_index1);
-      if (!c0 || !c1 || c0 == c1) continue;
+      const ColliderSlot* c0 = p0->ColliderAt(pt.m_index0);
+      const ColliderSlot* c1 = p1->ColliderAt(pt.m_index1);
+      btVector3 mid;
+      if (!c0 || !c1 || c0 == c1 || !Midpoint(pt, mid)) {
+        open = false;
+        continue;
+      }
       const bool swap = c0->id > c1->id;
-      Hit h;
-      h.a = swap ? c1 : c0;
-      h.b = swap ? c0 : c1;
-      h.key = swap ? Key(c1->id, c0->id, trigger) : Key(c0->id, c1->id, trigger);
-      h.seq = uint32_t(hits_.size());
-      h.distance = pt.getDistance();
-      h.point.point = FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * btScalar(0.5));
-      // Bullet's normal points from body 1 toward body 0.
-      Vec3 normal = FromBt(pt.m_normalWorldOnB);
-      h.point.normal = swap ? -normal : normal;
-      if (!math::IsFinite(h.point.point) || !math::IsFinite(h.point.normal)) continue;
-      hits_.push_back(h);
+      const uint64_t key = swap ? Key(c1->id, c0->id, trigger) : Key(c0->id, c1->id, trigger);
+      const float distance = pt.getDistance();
+      if (open && keys_.back().pair == key) {
+        Run& r = runs_.back();
+        r.closest = std::min(r.closest, distance);
+        ++r.count;
+        continue;
+      }
+      keys_.push_back({key, uint32_t(runs_.size())});
+      runs_.push_back({m, distance, uint16_t(j), 1, swap});
+      open = true;
     }
   }
-  std::sort(hits_.begin(), hits_.end(), [](const Hit& x, const Hit& y) {
-    return x.key != y.key ? x.key < y.key : x.seq < y.seq;
-  });
+  std::sort(keys_.begin(), keys_.end(),
+            [](const SortKey& x, const SortKey& y) { return x.pair != y.pair ? x.pair < y.pair : x.run < y.run; });
 
   next_.clear();
-  for (size_t i = 0; i < hits_.size();) {
+  for (size_t i = 0; i < keys_.size();) {
+    const uint64_t key = keys_[i].pair;
     size_t end = i;
-    float closest = hits_[i].distance;
-    while (end < hits_.size() && hits_[end].key == hits_[i].key) {
-      closest = std::min(closest, hits_[end].distance);
+    float closest = runs_[keys_[i].run].closest;
+    while (end < keys_.size() && keys_[end].pair == key) {
+      closest = std::min(closest, runs_[keys_[end].run].closest);
       ++end;
     }
-    const uint64_t key = hits_[i].key;
     const bool was = std::binary_search(touching_.begin(), touching_.end(), key);
     if (was || closest <= 0) {
       next_.push_back(key);
-      if (!was) {
-        auto* a = static_cast<const ColliderSlot*>(hits_[i].a);
-        auto* b = static_cast<const ColliderSlot*>(hits_[i].b);
-        Event e;
-        e.a = a->component;
-        e.b = b->component;
-        if (a->owner) e.bodyA = a->owner->component;
-        if (b->owner) e.bodyB = b->owner->component;
-        e.trigger = (key >> 63) != 0;
-        e.firstPoint = uint32_t(points_.size());
-        for (size_t k = i; k < end; ++k) points_.push_back(hits_[k].point);
-        e.pointCount = uint32_t(end - i);
-        events_.push_back(std::move(e));
-      }
+      if (!was) AddEvent(i, end);
     }
     i = end;
   }
-  touching_.swap(next_);  // keys come out sorted: hits_ was sorted by key
+  touching_.swap(next_);  // keys come out sorted: keys_ was sorted
+}
+
+void ContactTracker::AddEvent(size_t firstKey, size_t endKey) {
+  const Run& head = runs_[keys_[firstKey].run];
+  const btPersistentManifold* m = head.manifold;
+  auto* p0 = static_cast<const ProxyInfo*>(m->getBody0()->getUserPointer());
+  auto* p1 = static_cast<const ProxyInfo*>(m->getBody1()->getUserPointer());
+  const btManifoldPoint& pt = m->getContactPoint(head.first);
+  const ColliderSlot* c0 = p0->ColliderAt(pt.m_index0);
+  const ColliderSlot* c1 = p1->ColliderAt(pt.m_index1);
+  const ColliderSlot* a = head.swap ? c1 : c0;
+  const ColliderSlot* b = head.swap ? c0 : c1;
+  Event e;
+  e.a = a->component;
+  e.b = b->component;
+  if (a->owner) e.bodyA = a->owner->component;
+  if (b->owner) e.bodyB = b->owner->component;
+  e.trigger = (keys_[firstKey].pair >> 63) != 0;
+  e.firstPoint = uint32_t(points_.size());
+  if (!e.trigger && (Listens(*a) || Listens(*b))) {
+    for (size_t k = firstKey; k < endKey; ++k) {
+      const Run& r = runs_[keys_[k].run];
+      for (int j = r.first; j < r.first + r.count; ++j) {
+        const btManifoldPoint& p = r.manifold->getContactPoint(j);
+        btVector3 mid;
+        Midpoint(p, mid);
+        // Bullet's normal points from body 1 toward body 0.
+        const Vec3 normal = FromBt(p.m_normalWorldOnB);
+        points_.push_back({FromBt(mid), r.swap ? -normal : normal});
+      }
+    }
+  }
+  e.pointCount = uint32_t(points_.size()) - e.firstPoint;
+  events_.push_back(std::move(e));
 }

@@ -7,6 +7,13 @@
 // any point for it (within the contact breaking distance), so resting
 // contacts that jitter around zero do not report again.
 //
+// The scan sorts small keys, one per run of a manifold's points on the same
+// pair, and reads the points again only for the pairs that begin touching.
+// A solid pair's contact points are gathered only when a collision hook
+// listens on either side (a component overriding OnCollision on the
+// collider's node or its body's node) as the step ends; without one its
+// event carries no points.
+//
 // Buffers are kept between steps: a step without new contacts allocates
 // nothing.
 
@@ -17,6 +24,7 @@
 #include "core/scene/Object.h"
 
 class btDispatcher;
+class btPersistentManifold;
 class Collider;
 class RigidBody;
 
@@ -44,15 +52,23 @@ class ContactTracker {
   size_t TouchingPairs() const { return touching_.size(); }
 
  private:
-  struct Hit {
-    uint64_t key;
-    uint32_t seq;
-    float distance;
-    const void* a;  // ColliderSlot of the lower id
-    const void* b;
-    ContactPoint point;  // for a's side
+  // Consecutive points of one manifold on the same collider pair.
+  struct Run {
+    const btPersistentManifold* manifold;
+    float closest;
+    uint16_t first;
+    uint16_t count;
+    bool swap;  // the manifold's body 0 holds the higher collider id
   };
-  std::vector<Hit> hits_;
+  struct SortKey {
+    uint64_t pair;
+    uint32_t run;  // index in runs_: the order of the scan within a pair
+  };
+  // The event of the pair whose sorted keys are [firstKey, endKey).
+  void AddEvent(size_t firstKey, size_t endKey);
+
+  std::vector<Run> runs_;
+  std::vector<SortKey> keys_;
   std::vector<uint64_t> touching_;  // sorted keys of the pairs touching after the last step
   std::vector<uint64_t> next_;
   std::vector<Event> events_;

@@ -77,6 +77,7 @@ struct PairFilter final : btOverlapFilterCallback {
     auto* b = static_cast<const ProxyInfo*>(static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
     if (!a || !b || !a->layers || !b->layers) return false;
     if (a->body && a->body == b->body) return false;  // a body never meets itself
+    if (a->group && a->group == b->group) return false;  // parts of one group never meet
     if (!a->body && !b->body) return false;           // two static colliders never meet
     // Solid contacts need something simulated on one side.
     if (!a->trigger && !b->trigger && !a->dynamic && !b->dynamic) return false;
@@ -226,8 +227,35 @@ struct PhysicsWorld::Impl {
       c.assigned = true;
       if (!owner) BuildStatic(c);
     }
+    UpdateGroups();
     for (auto& b : bodies)
       if (b->shapeDirty) RebuildBody(*b);
+  }
+
+  // The group of each body: the id of the topmost body on its node or above
+  // whose parts never touch, or none.
+  uint32_t GroupOf(const BodySlot& b) const {
+    uint32_t group = 0;
+    for (const SceneNode* n = b.node; n; n = n->Parent()) {
+      auto it = bodyByNode.find(n);
+      if (it != bodyByNode.end() && it->second->partsApart) group = it->second->id;
+    }
+    return group;
+  }
+
+  // A body that changed group has its pairs found again with the new one;
+  // bodies about to be rebuilt take theirs when they go back in.
+  void UpdateGroups() {
+    for (auto& bp : bodies) {
+      BodySlot& b = *bp;
+      const uint32_t group = GroupOf(b);
+      if (group == b.group) continue;
+      b.group = group;
+      b.solidInfo.group = b.triggerInfo.group = group;
+      if (b.shapeDirty) continue;
+      if (b.inWorld) world.refreshBroadphaseProxy(b.body.get());
+      if (b.triggerInWorld) world.refreshBroadphaseProxy(b.triggerObject.get());
+    }
   }
 
   // Makes or resizes a collider's box; false when its size is unusable.
@@ -377,11 +405,14 @@ struct PhysicsWorld::Impl {
   }
 
   // The solid compound about the centre of mass; the trigger compound, when
-  // there are triggers, about the node.
+  // there are triggers, about the node. Both keep a bounding-box tree of
+  // their boxes (Bullet updates it as boxes are added and removed), so two
+  // long arms test only the boxes that overlap instead of every box of one
+  // against every box of the other.
   void BuildCompounds(BodySlot& b, const BodyBoxes& boxes) {
     const int n = int(boxes.boxes.size());
-    b.solid = std::make_unique<btCompoundShape>(false, n);
-    b.triggers = boxes.triggerLayers ? std::make_unique<btCompoundShape>(false, n) : nullptr;
+    b.solid = std::make_unique<btCompoundShape>(true, n);
+    b.triggers = boxes.triggerLayers ? std::make_unique<btCompoundShape>(true, n) : nullptr;
     for (const LocalBox& l : boxes.boxes) {
       if (l.c->trigger) {
         b.triggers->addChildShape(Pose(l.pos, l.rot), l.c->shape.get());
@@ -411,6 +442,7 @@ struct PhysicsWorld::Impl {
     b.solidInfo.compound = b.solid.get();
     b.solidInfo.layers = boxes.solidLayers;
     b.solidInfo.dynamic = !b.raw->IsKinematic();
+    b.solidInfo.group = b.group;
     body.setUserPointer(&b.solidInfo);
     world.addRigidBody(&body, -1, -1);
     b.inWorld = true;
@@ -433,6 +465,7 @@ struct PhysicsWorld::Impl {
     b.triggerInfo.layers = triggerLayers;
     b.triggerInfo.trigger = true;
     b.triggerInfo.dynamic = !b.raw->IsKinematic();
+    b.triggerInfo.group = b.group;
     b.triggerObject->setUserPointer(&b.triggerInfo);
     world.addCollisionObject(b.triggerObject.get(), -1, -1);
     b.triggerInWorld = true;
@@ -528,8 +561,9 @@ struct PhysicsWorld::Impl {
   // --- Delivery --------------------------------------------------------------
 
   // Hooks go to every component of the collider's node and of its body's
-  // node, enabled or not (as contact messages do in common engines), but
-  // not to components being destroyed or on nodes switched off.
+  // node that overrides the hook, enabled or not (as contact messages do in
+  // common engines), but not to components being destroyed or on nodes
+  // switched off.
   void DeliverSide(const ContactTracker::Event& e, bool sideA) {
     Collider* self = (sideA ? e.a : e.b).Get();
     const Ref<Collider>& otherRef = sideA ? e.b : e.a;
@@ -537,12 +571,14 @@ struct PhysicsWorld::Impl {
     SceneNode* own = &self->Node();
     RigidBody* body = (sideA ? e.bodyA : e.bodyB).Get();
     SceneNode* bodyNode = body && &body->Node() != own ? &body->Node() : nullptr;
-    std::vector<Ref<Component>> targets;
+    const ComponentHook hook = e.trigger ? kHookTrigger : kHookCollision;
+    std::vector<Ref<Component>> targets;  // allocates only when someone listens
     for (SceneNode* n : {own, bodyNode}) {
       if (!n) continue;
       for (auto& c : n->Components())
-        if (!c->IsDestroying()) targets.emplace_back(c.get());
+        if (!c->IsDestroying() && c->Handles(hook)) targets.emplace_back(c.get());
     }
+    if (targets.empty()) return;
     Collision hit;
     if (!e.trigger) {
       Collider* other = otherRef.Get();
@@ -610,6 +646,8 @@ void PhysicsWorld::DeliverContacts() {
 }
 
 int PhysicsWorld::BodyCount() const { return int(impl_->bodies.size()); }
+
+size_t PhysicsWorld::TouchingPairs() const { return impl_->contacts.TouchingPairs(); }
 
 Vec3 PhysicsWorld::Gravity() const { return impl_->gravity; }
 
@@ -736,6 +774,7 @@ void PhysicsWorld::AddBody(RigidBody& rb) {
   b.node = &node;
   b.id = w.nextId++;
   b.index = w.bodies.size();
+  b.partsApart = rb.PartsNeverTouch();
   btRigidBody::btRigidBodyConstructionInfo info(rb.Mass(), nullptr, &w.emptyShape);
   info.m_angularDamping = 0.05f;
   b.body = std::make_unique<btRigidBody>(info);
@@ -810,6 +849,10 @@ void PhysicsWorld::ColliderChanged(Collider& c) {
 void PhysicsWorld::BodyChanged(RigidBody& rb) {
   auto* b = static_cast<BodySlot*>(rb.Handle());
   if (!b) return;
+  if (rb.PartsNeverTouch() != b->partsApart) {
+    b->partsApart = rb.PartsNeverTouch();
+    impl_->membershipDirty = true;  // the groups of the bodies below change
+  }
   if (rb.FollowsNode() != b->bulletKinematic || rb.IsKinematic() != !b->solidInfo.dynamic) {
     b->shapeDirty = true;  // the mode changed: rebuilt before the next step or query
     impl_->membershipDirty = true;

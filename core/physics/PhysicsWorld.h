@@ -15,6 +15,11 @@
 //   hook for two solid colliders when at least one side has a body that is
 //   not kinematic (a body frozen on every axis counts as not kinematic).
 //   Two static colliders, and two colliders of the same body, never meet.
+//   Neither do two bodies of one group: the bodies on and below the node of
+//   a body whose parts never touch (RigidBody::SetPartsNeverTouch; the
+//   topmost such body names the group). Joining or leaving a group, by a
+//   node moved to another parent or the flag switched, takes effect at the
+//   next step or query: pairs begun inside the group end.
 //   Each pair of colliders reports once when it begins touching; it must
 //   stop touching before it reports again.
 
@@ -44,6 +49,8 @@ class PhysicsWorld final : public PhysicsSystem {
   void Step(float dt) override;
   void DeliverContacts() override;
   int BodyCount() const override;
+  // Collider pairs touching after the last step (solid and trigger).
+  size_t TouchingPairs() const;
 
   Vec3 Gravity() const;
   void SetGravity(const Vec3& g);

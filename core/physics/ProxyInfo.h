@@ -15,6 +15,7 @@ struct ProxyInfo {
   uint32_t layers = 0;                   // bit n: some collider of this object is on layer n
   bool trigger = false;                  // the object holds trigger colliders only
   bool dynamic = false;                  // on a body that is not kinematic (frozen counts as dynamic)
+  uint32_t group = 0;                    // bodies of one nonzero group never meet (the grouping body's id)
 
   // The collider that a contact point's shape index names on this object.
   ColliderSlot* ColliderAt(int childIndex) const;

@@ -34,6 +34,7 @@ RigidBody::RigidBody(const RigidBody& o)
       useGravity_(o.useGravity_),
       kinematic_(o.kinematic_),
       constraints_(o.constraints_),
+      partsNeverTouch_(o.partsNeverTouch_),
       velocity_(o.Velocity()),
       angularVelocity_(o.AngularVelocity()) {}
 
@@ -67,6 +68,13 @@ void RigidBody::SetUseGravity(bool on) {
 void RigidBody::SetKinematic(bool on) {
   if (kinematic_ == on) return;
   kinematic_ = on;
+  if (handle_)
+    if (PhysicsWorld* w = PhysicsWorld::Of(*this)) w->BodyChanged(*this);
+}
+
+void RigidBody::SetPartsNeverTouch(bool on) {
+  if (partsNeverTouch_ == on) return;
+  partsNeverTouch_ = on;
   if (handle_)
     if (PhysicsWorld* w = PhysicsWorld::Of(*this)) w->BodyChanged(*this);
 }

@@ -6,6 +6,12 @@
 // nothing frozen. A dynamic body writes its pose to its node after every
 // step; a kinematic body, or one frozen on every axis, follows its node.
 // A node moved by code teleports its body and keeps its velocity.
+//
+// A body whose parts never touch (off by default) makes one group of every
+// body on its node and below it: two boxes of the group never meet, so a
+// fighter's arms pass through its own body. The topmost such body names
+// the group; a node moved into or out of its subtree changes group at the
+// next step or query.
 
 #include <cstdint>
 
@@ -45,6 +51,9 @@ class RigidBody final : public Component {
   uint32_t GetConstraints() const { return constraints_; }
   void SetConstraints(uint32_t c);
 
+  bool PartsNeverTouch() const { return partsNeverTouch_; }
+  void SetPartsNeverTouch(bool on);
+
   Vec3 Velocity() const;
   void SetVelocity(const Vec3& v);
   Vec3 AngularVelocity() const;
@@ -75,6 +84,7 @@ class RigidBody final : public Component {
   bool useGravity_ = true;
   bool kinematic_ = false;
   uint32_t constraints_ = FreezeNone;
+  bool partsNeverTouch_ = false;
   Vec3 velocity_{0};         // kept while not in a world
   Vec3 angularVelocity_{0};
   void* handle_ = nullptr;

@@ -19,11 +19,11 @@ void Component::SetEnabled(bool on) {
   enabled_ = on;
   if (!created_ || !node_ || !node_->ActiveInHierarchy()) return;
   if (on && !wasActive_) {
-    wasActive_ = true;
+    node_->scene_->SetWasActive(*this, true);
     OnEnable();
     if (!started_) node_->scene_->pendingStart_.push_back(Ref<Component>(this));
   } else if (!on && wasActive_) {
-    wasActive_ = false;
+    node_->scene_->SetWasActive(*this, false);
     OnDisable();
   }
 }

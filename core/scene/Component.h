@@ -1,8 +1,14 @@
 #pragma once
 // Behaviour attached to a SceneNode. Components opt in to the engine hooks
-// they need by overriding them; the defaults do nothing.
+// they need by overriding them; the defaults do nothing. The scene passes
+// each hook only to the components whose class overrides it (known at
+// compile time through INKFIST_COMPONENT; a class without the macro gets
+// every hook), so a crowd of components without a frame hook costs the
+// frame nothing.
 
+#include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 
 #include "core/routine/Routine.h"
@@ -35,6 +41,23 @@ class CloneMap {
   std::unordered_map<const Object*, Object*> map_;
 };
 
+// The hooks a component class overrides, as bits.
+enum ComponentHook : uint32_t {
+  kHookPhysicsStep = 1u << 0,
+  kHookFrame = 1u << 1,
+  kHookLateFrame = 1u << 2,
+  kHookCollision = 1u << 3,
+  kHookTrigger = 1u << 4,
+  kAllHooks = (1u << 5) - 1,
+};
+
+// The bit of a hook when the class's member pointer `M` is not
+// Component's own default.
+template <class M, class Default>
+constexpr uint32_t HookBit(uint32_t bit) {
+  return std::is_same_v<M, Default> ? 0u : bit;
+}
+
 class Component : public Object {
  public:
   Component() = default;
@@ -56,6 +79,10 @@ class Component : public Object {
   virtual const char* ClassName() const = 0;
   // A copy with the same field values, not yet attached to a node.
   virtual std::unique_ptr<Component> Clone() const = 0;
+  // The hooks this class overrides (ComponentHook bits).
+  virtual uint32_t HookMask() const { return kAllHooks; }
+  // True when the class overrides `hook`, so calling it may do something.
+  bool Handles(ComponentHook hook) const { return (hooks_ & hook) != 0; }
 
   // --- Engine hooks -------------------------------------------------------
   // Creation hook: once, when the component is created on an active node
@@ -104,15 +131,28 @@ class Component : public Object {
   bool created_ = false;
   bool started_ = false;
   bool wasActive_ = false;  // OnEnable delivered and OnDisable not yet
+  uint8_t listed_ = 0;      // the scene's hook lists this component is on (bits of Scene::HookPass)
+  uint32_t hooks_ = kAllHooks;
   size_t slot_ = 0;         // index in the scene's component list
+  uint64_t order_ = 0;      // creation order in the scene: the order of every hook pass
 };
 
 // Put at the top of every concrete component class.
-#define INKFIST_COMPONENT(Class)                                     \
- public:                                                             \
-  const char* ClassName() const override { return #Class; }          \
-  std::unique_ptr<Component> Clone() const override {                \
-    return std::make_unique<Class>(*this);                           \
+#define INKFIST_COMPONENT(Class)                                                            \
+ public:                                                                                    \
+  const char* ClassName() const override { return #Class; }                                 \
+  std::unique_ptr<Component> Clone() const override {                                       \
+    return std::make_unique<Class>(*this);                                                  \
+  }                                                                                         \
+  uint32_t HookMask() const override {                                                      \
+    using Plain = void (Component::*)();                                                    \
+    return ::HookBit<decltype(&Class::OnPhysicsStep), Plain>(kHookPhysicsStep) |            \
+           ::HookBit<decltype(&Class::OnFrame), Plain>(kHookFrame) |                        \
+           ::HookBit<decltype(&Class::OnLateFrame), Plain>(kHookLateFrame) |                \
+           ::HookBit<decltype(&Class::OnCollision), void (Component::*)(const Collision&)>( \
+               kHookCollision) |                                                            \
+           ::HookBit<decltype(&Class::OnTrigger), void (Component::*)(Collider&)>(          \
+               kHookTrigger);                                                               \
   }
 
 #include "core/scene/SceneNode.h"

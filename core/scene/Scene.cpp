@@ -175,7 +175,7 @@ void Scene::EndComponent(Component& c) {
   c.destroying_ = true;
   if (auto* s = Routines()) s->StopAllOf(&c);
   if (c.wasActive_) {
-    c.wasActive_ = false;
+    SetWasActive(c, false);
     c.OnDisable();
   }
   if (c.created_) c.OnDestroy();
@@ -207,14 +207,67 @@ void Scene::DeleteComponent(Component* c) {
 
 void Scene::Track(Component& c) {
   c.slot_ = components_.size();
+  c.order_ = nextOrder_++;
+  c.hooks_ = c.HookMask();
   components_.push_back(&c);
   ++liveComponents_;
 }
 
 void Scene::Untrack(Component& c) {
+  Unlist(c);
   if (c.slot_ < components_.size() && components_[c.slot_] == &c) {
     components_[c.slot_] = nullptr;
     --liveComponents_;
+  }
+}
+
+namespace {
+constexpr ComponentHook kPassHook[] = {kHookPhysicsStep, kHookFrame, kHookLateFrame};
+}  // namespace
+
+void Scene::SetWasActive(Component& c, bool active) {
+  c.wasActive_ = active;
+  if (active) {
+    List(c);
+  } else {
+    Unlist(c);
+  }
+}
+
+void Scene::List(Component& c) {
+  for (size_t p = 0; p < hookLists_.size(); ++p) {
+    const uint8_t bit = uint8_t(1u << p);
+    if ((c.listed_ & bit) || !c.Handles(kPassHook[p])) continue;
+    c.listed_ |= bit;
+    HookList& l = hookLists_[p];
+    auto it = std::lower_bound(l.items.begin(), l.items.end(), c.order_,
+                               [](const HookEntry& e, uint64_t order) { return e.order < order; });
+    if (it != l.items.end() && it->order == c.order_) {  // its place from an earlier stay
+      it->c = &c;
+      --l.holes;
+      continue;
+    }
+    const size_t at = size_t(it - l.items.begin());
+    l.items.insert(it, HookEntry{c.order_, &c});
+    // A pass that has gone by this place keeps its position on what it
+    // was visiting.
+    for (size_t* cursor : l.cursors)
+      if (at <= *cursor) ++*cursor;
+  }
+}
+
+void Scene::Unlist(Component& c) {
+  for (size_t p = 0; p < hookLists_.size(); ++p) {
+    const uint8_t bit = uint8_t(1u << p);
+    if (!(c.listed_ & bit)) continue;
+    c.listed_ &= uint8_t(~bit);
+    HookList& l = hookLists_[p];
+    auto it = std::lower_bound(l.items.begin(), l.items.end(), c.order_,
+                               [](const HookEntry& e, uint64_t order) { return e.order < order; });
+    if (it != l.items.end() && it->c == &c) {
+      it->c = nullptr;  // the place stays while a pass may be on it
+      ++l.holes;
+    }
   }
 }
 
@@ -227,6 +280,12 @@ void Scene::Compact() {
     components_[w++] = components_[r];
   }
   components_.resize(w);
+  for (HookList& l : hookLists_) {
+    if (l.holes == 0) continue;
+    l.items.erase(std::remove_if(l.items.begin(), l.items.end(), [](const HookEntry& e) { return !e.c; }),
+                  l.items.end());
+    l.holes = 0;
+  }
 }
 
 void Scene::CreateHooks(Component& c) {
@@ -235,7 +294,7 @@ void Scene::CreateHooks(Component& c) {
   c.OnCreate();
   if (!alive || c.destroying_) return;
   if (c.enabled_ && c.node_->ActiveInHierarchy() && !c.wasActive_) {
-    c.wasActive_ = true;
+    SetWasActive(c, true);
     c.OnEnable();
   }
   if (alive) pendingStart_.push_back(alive);
@@ -297,6 +356,33 @@ void Scene::ForEachComponent(const std::function<void(Component&)>& fn, bool ena
     fn(*c);
   }
   --iterating_;
+}
+
+void Scene::RunHooks(HookPass pass) {
+  HookList& l = hookLists_[size_t(pass)];
+  // Components created from here on wait for the next pass.
+  const uint64_t end = nextOrder_;
+  size_t i = 0;
+  l.cursors.push_back(&i);
+  ++iterating_;
+  for (; i < l.items.size(); ++i) {
+    const HookEntry e = l.items[i];
+    if (e.order >= end) break;
+    Component* c = e.c;
+    if (!c || c->destroying_ || !c->started_ || !c->enabled_ || !c->node_->ActiveInHierarchy()) continue;
+    switch (pass) {
+      case HookPass::PhysicsStep: c->OnPhysicsStep(); break;
+      case HookPass::Frame: c->OnFrame(); break;
+      case HookPass::LateFrame: c->OnLateFrame(); break;
+    }
+  }
+  --iterating_;
+  l.cursors.pop_back();
+}
+
+size_t Scene::HookListSize(HookPass pass) const {
+  const HookList& l = hookLists_[size_t(pass)];
+  return l.items.size() - l.holes;
 }
 
 void Scene::RunPendingCreates() {

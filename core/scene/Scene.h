@@ -4,6 +4,7 @@
 // deferred destruction. Scenes are functions that build nodes, registered
 // by build index.
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -123,6 +124,19 @@ class Scene {
   // asked, over the list as it stood at the call: components added meanwhile
   // wait for the next pass, destroyed ones are skipped.
   void ForEachComponent(const std::function<void(Component&)>& fn, bool enabledOnly = true);
+
+  // The hook passes of a frame. Each runs its hook on every started,
+  // enabled component of an active node whose class overrides it, in
+  // creation order, exactly as ForEachComponent would: components created
+  // during the pass wait for the next one; one switched on during the pass
+  // is called if the pass has not gone by it yet; one switched off or
+  // destroyed is skipped. Only components that are switched on are on a
+  // pass's list (kept as they are enabled, disabled and destroyed), so the
+  // cost follows the components that have the hook.
+  enum class HookPass : uint8_t { PhysicsStep, Frame, LateFrame };
+  void RunHooks(HookPass pass);
+  // The components on a pass's list (switched on, with the hook): for tests.
+  size_t HookListSize(HookPass pass) const;
   void RunPendingCreates();
   void RunPendingStarts();
   // Carries out the destruction that is due at game time `now`, then a
@@ -136,6 +150,11 @@ class Scene {
   friend class Component;
   void Track(Component& c);
   void Untrack(Component& c);
+  // Every change of a component's OnEnable/OnDisable state goes through
+  // here, so the hook lists follow it.
+  void SetWasActive(Component& c, bool active);
+  void List(Component& c);
+  void Unlist(Component& c);
   void EndComponent(Component& c);
   void TearDown(SceneNode& node);
   void DeleteNode(SceneNode* node);
@@ -160,6 +179,17 @@ class Scene {
   std::vector<std::unique_ptr<SceneNode>> templates_;
   std::vector<Component*> components_;  // creation order; null where deleted
   size_t liveComponents_ = 0;
+  uint64_t nextOrder_ = 0;
+  struct HookEntry {
+    uint64_t order;
+    Component* c;  // null where unlisted
+  };
+  struct HookList {
+    std::vector<HookEntry> items;  // by creation order
+    size_t holes = 0;
+    std::vector<size_t*> cursors;  // the positions of the passes running over it
+  };
+  std::array<HookList, 3> hookLists_;
   std::vector<Ref<Component>> pendingCreate_;
   std::vector<Ref<Component>> pendingStart_;
   struct Doomed {

@@ -67,14 +67,14 @@ void SceneNode::DeliverActivation(bool nowActive) {
             scene_->CreateHooks(*c);
           }
         } else if (c->enabled_ && !c->wasActive_) {
-          c->wasActive_ = true;
+          scene_->SetWasActive(*c, true);
           c->OnEnable();
           if (!c->started_) scene_->pendingStart_.push_back(Ref<Component>(c));
         }
       } else {
         if (auto* s = scene_->Routines()) s->StopAllOf(c);
         if (c->wasActive_) {
-          c->wasActive_ = false;
+          scene_->SetWasActive(*c, false);
           c->OnDisable();
         }
       }

@@ -93,8 +93,10 @@ TEST_F(BrickTest, AnOpponentsBodyIsPushedAndTheBranchComesLooseThenGoes) {
   Fighter b = Make("B", {10, 0, 0}, 0);
   Frames(1);
   const Vec3 placeOfFirst = a.Brick(0)->Position();
-  // B steps into brick 2 (local x 2.5 on the arm at x 1, y 1).
-  b.character->Node().SetPosition({3.5f, 1, 0});
+  // B steps into brick 2 (local x 2.5 on the arm at x 1, y 1), a little
+  // above its centre: the loose brick is pushed out downward, not by a
+  // coin toss between equally deep faces.
+  b.character->Node().SetPosition({3.5f, 1.05f, 0});
   Frames(1);
 
   EXPECT_EQ(b.character->lastHitter.Get(), a.character);

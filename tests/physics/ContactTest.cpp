@@ -270,3 +270,106 @@ TEST_F(PhysicsTest, CopiesOfLiveAndTemplateBodiesJoinTheWorldOnTheirOwn) {
   EXPECT_EQ(World().BodyCount(), 1);
   EXPECT_EQ(World().OverlapSphere(Vec3(0, 10, 0), 1).size(), 0u);
 }
+
+namespace {
+// A fighter-like group: a dynamic root box, an arm of trigger boxes on a
+// frozen body and a solid hand on another frozen body, all overlapping
+// the root's box.
+struct Group {
+  SceneNode* root;
+  SceneNode* arm;
+  HitLog* rootLog;
+  HitLog* armLog;
+  HitLog* handLog;
+};
+}  // namespace
+
+class PartsTest : public PhysicsTest {
+ protected:
+  Group Make(const std::string& name, const Vec3& pos, bool partsApart) {
+    Group g;
+    g.root = &scene().CreateNode(name);
+    g.root->SetPosition(pos);
+    RigidBody& body = g.root->AddComponent<RigidBody>();
+    body.SetUseGravity(false);
+    body.SetConstraints(FreezeRotation);
+    body.SetPartsNeverTouch(partsApart);
+    g.root->AddComponent<BoxCollider>();
+    g.rootLog = &g.root->AddComponent<HitLog>();
+    g.arm = &scene().CreateNode("arm", g.root);
+    g.arm->SetLocalPosition(Vec3(0.3f, 0, 0));
+    g.arm->AddComponent<RigidBody>().SetConstraints(FreezeAll);
+    g.armLog = &g.arm->AddComponent<HitLog>();
+    for (int i = 0; i < 2; ++i) {
+      SceneNode& box = scene().CreateNode("box", g.arm);
+      box.SetLocalPosition(Vec3(0.5f * float(i), 0, 0));
+      box.AddComponent<BoxCollider>().SetTrigger(true);
+    }
+    SceneNode& hand = scene().CreateNode("hand", g.arm);
+    hand.SetLocalPosition(Vec3(0, 0.4f, 0));
+    hand.AddComponent<RigidBody>().SetConstraints(FreezeAll);
+    hand.AddComponent<BoxCollider>().SetSize(Vec3(0.5f));
+    g.handLog = &hand.AddComponent<HitLog>();
+    return g;
+  }
+};
+
+TEST_F(PartsTest, PartsOfAFlaggedBodyNeverMeetWhileUnflaggedOnesDo) {
+  for (bool apart : {false, true}) {
+    SCOPED_TRACE(apart);
+    scene().LoadNow([](Scene&) {});
+    Group g = Make("fighter", Vec3(0), apart);
+    Steps(5);
+    EXPECT_EQ(g.rootLog->triggers.empty(), apart);
+    EXPECT_EQ(g.rootLog->collisions.empty(), apart);
+    EXPECT_EQ(g.armLog->triggers.empty(), apart);
+    EXPECT_EQ(g.handLog->collisions.empty(), apart);
+    // Only a root that meets its own hand is pushed off it.
+    EXPECT_EQ(glm::length(g.root->Position()) < 1e-4f, apart);
+  }
+}
+
+TEST_F(PartsTest, AnArmMovedToAnotherGroupMeetsItsOldOne) {
+  Group a = Make("a", Vec3(0), true);
+  Group b = Make("b", Vec3(10, 0, 0), true);
+  Steps(3);
+  ASSERT_TRUE(a.rootLog->triggers.empty());
+  ASSERT_TRUE(a.rootLog->collisions.empty());
+
+  // Under b (where it stands): a's box now meets its arm and hand.
+  a.arm->SetParent(b.root, true);
+  Steps(2);
+  EXPECT_EQ(a.rootLog->triggers.size(), 2u);    // two trigger boxes
+  EXPECT_EQ(a.rootLog->collisions.size(), 1u);  // the hand
+  EXPECT_EQ(a.armLog->triggers.size(), 2u);
+  EXPECT_TRUE(b.rootLog->triggers.empty());
+
+  // Back under a the pairs end; out of every group they begin again.
+  a.arm->SetParent(a.root, true);
+  Steps(2);
+  EXPECT_EQ(a.rootLog->triggers.size(), 2u);
+  a.arm->SetParent(nullptr, true);
+  Steps(2);
+  EXPECT_EQ(a.rootLog->triggers.size(), 4u);
+  EXPECT_EQ(a.rootLog->collisions.size(), 2u);
+}
+
+TEST_F(PhysicsTest, ContactPointsReachAListenerOnEitherNodeOfEitherSide) {
+  // A body whose box sits on a child node lands on the floor; one log
+  // listens, on the box's node, the body's node or the floor.
+  for (const char* where : {"box", "body", "floor"}) {
+    SCOPED_TRACE(where);
+    scene().LoadNow([](Scene&) {});
+    SceneNode& floor = CreateFloor();
+    SceneNode& body = scene().CreateNode("body");
+    body.SetPosition(Vec3(0, 1, 0));
+    body.AddComponent<RigidBody>();
+    SceneNode& box = scene().CreateNode("box", &body);
+    box.AddComponent<BoxCollider>();
+    SceneNode& on = where == std::string("box") ? box : where == std::string("body") ? body : floor;
+    HitLog& log = on.AddComponent<HitLog>();
+    SimulateFor(1);
+    ASSERT_EQ(log.collisions.size(), 1u);
+    EXPECT_FALSE(log.collisions[0].contacts.empty());
+  }
+}
