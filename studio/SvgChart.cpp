@@ -100,7 +100,9 @@ std::string SvgChart::Svg() const {
     for (const auto& v : s.values)
       if (v) top = std::max(top, *v);
   if (yMax) top = *yMax;
-  const double step = NiceStep(top);
+  // Counts and whole seconds are labelled as integers: no step below one,
+  // or a chart of ones would read "0, 0, 1".
+  const double step = unit == Unit::Percent ? NiceStep(top) : std::max(1.0, NiceStep(top));
   top = std::max(step, std::ceil(top / step - 1e-9) * step);
   auto y = [&](double v) { return kTop + plotH - plotH * std::clamp(v / top, 0.0, 1.0); };
 

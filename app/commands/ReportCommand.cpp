@@ -39,6 +39,10 @@ int RunReportCommand(const std::vector<std::string>& args) {
   std::string db, out;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(Usage(), stdout);
+      return 0;
+    }
     auto value = [&](std::string& v) {
       if (i + 1 >= args.size() || args[i + 1].empty()) return false;
       v = args[++i];
