@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/platform/Log.h"
+#include "match/UiManager.h"
 #include "core/platform/Random.h"
 
 uint64_t GameSeed(const Options& o, bool headless) {
@@ -24,6 +25,7 @@ std::unique_ptr<Engine> MakeEngine(const Options& o, bool headless) {
   c.headless = headless;
   auto engine = std::make_unique<Engine>(c);
   engine->InstallSystems();
+  if (o.startLevel > 0) UiManager::SetLevel(engine->platform, o.startLevel - 1);
   return engine;
 }
 
