@@ -28,7 +28,7 @@ Ground GroundOf(ArenaPlan::Layout l) {
     case ArenaPlan::Layout::Ring: {
       // A broad ring round a hole: the rim crumbles from the outside in,
       // and the hole's edge is a second edge from the start.
-      constexpr float outer = 15, inner = 3;
+      constexpr float outer = 15, inner = 2.9f;
       return {[](Vec2 p) {
                 const float d = glm::length(p);
                 return d <= outer && d >= inner;
@@ -46,8 +46,8 @@ Ground GroundOf(ArenaPlan::Layout l) {
     case ArenaPlan::Layout::Square:
       break;
   }
-  constexpr float half = 13;
-  return {[](Vec2 p) { return std::abs(p.x) <= half && std::abs(p.y) <= half; },
+  constexpr float half = 13;  // 13 tiles a side
+  return {[](Vec2 p) { return std::abs(p.x) < half && std::abs(p.y) < half; },
           [](Vec2 p) { return half - std::max(std::abs(p.x), std::abs(p.y)); }, half};
 }
 
@@ -74,12 +74,12 @@ ArenaPlan ArenaPlan::Make(Layout layout, int computerFighters) {
   plan.tileSize = kTile;
   const Ground g = GroundOf(layout);
 
-  // The grid: tile centres every kTile, symmetric about the middle.
-  const int cells = int(std::floor(g.half / kTile + 0.5f));
+  // The grid: tile centres every kTile, one tile on the middle.
+  const int cells = int(std::ceil(g.half / kTile));
   std::vector<std::pair<Vec2, float>> cellsOnGround;
-  for (int i = -cells; i < cells; ++i)
-    for (int j = -cells; j < cells; ++j) {
-      const Vec2 c((float(i) + 0.5f) * kTile, (float(j) + 0.5f) * kTile);
+  for (int i = -cells; i <= cells; ++i)
+    for (int j = -cells; j <= cells; ++j) {
+      const Vec2 c(float(i) * kTile, float(j) * kTile);
       if (!g.solid(c)) continue;
       const float d = std::max(g.depth(c), 0.0f);
       cellsOnGround.emplace_back(c, d);
@@ -90,13 +90,15 @@ ArenaPlan ArenaPlan::Make(Layout layout, int computerFighters) {
     plan.rings = std::max(plan.rings, ring + 1);
   }
 
-  // Starts: the player at the near side, the others fanned over the far
-  // side (wider for more fighters), every one on solid ground.
+  // Starts: the player on the near rim, the others fanned over the far
+  // side (wider for more fighters), every one on solid ground. The player
+  // walks in at its first stroke; one who never draws stands on the first
+  // ring to fall.
   switch (layout) {
     case Layout::Islands: {
       // The player on the left island, walking toward the bridge; the
       // others round both islands, most on the right one.
-      plan.playerStart = {-13, 0, 0};
+      plan.playerStart = {-18, 0, 0};
       plan.areaCenter = {0, 0, 0};
       const int left = n / 3, right = n - left;
       for (int i = 0; i < right; ++i) {
@@ -112,7 +114,7 @@ ArenaPlan ArenaPlan::Make(Layout layout, int computerFighters) {
     }
     default: {
       const float ring = layout == Layout::Ring ? 9.5f : 9;
-      plan.playerStart = {0, 0, layout == Layout::Ring ? -12 : -7.5f};
+      plan.playerStart = {0, 0, layout == Layout::Square ? -12 : -14};
       plan.areaCenter = {0, 0, 0};
       const float span = std::min(0.9f + 0.12f * float(std::max(n - 5, 0)), 1.4f);
       for (int i = 0; i < n; ++i) {

@@ -8,8 +8,9 @@
 // tile's ring counts from the rim inward (0 falls first): it is the tile's
 // distance in from the edge of its piece of ground, measured to the
 // nearest heart (the middle of the piece), in tile widths. Every start
-// point lies on a tile at least a tile's width in from the rim, so no
-// fighter starts on the first ring to fall.
+// point lies on solid ground; the computer fighters start at least a
+// ring in from the rim, the player on the rim itself (it walks in once it
+// has drawn its arms).
 
 #include <string_view>
 #include <vector>
