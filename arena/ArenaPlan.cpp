@@ -13,6 +13,8 @@ constexpr float kTile = 2;
 // come from, and the half width of the grid searched.
 struct Ground {
   std::function<bool(Vec2)> solid;
+  // Open ground inside the arena (a hole) rather than the sky round it.
+  std::function<bool(Vec2)> hole;
   // The distance from a point on the ground to its piece's rim, in world
   // units; larger is safer.
   std::function<float(Vec2)> depth;
@@ -23,7 +25,7 @@ Ground GroundOf(ArenaPlan::Layout l) {
   switch (l) {
     case ArenaPlan::Layout::Round: {
       constexpr float r = 14.5f;
-      return {[](Vec2 p) { return glm::length(p) <= r; }, [](Vec2 p) { return r - glm::length(p); }, 15};
+      return {[](Vec2 p) { return glm::length(p) <= r; }, nullptr, [](Vec2 p) { return r - glm::length(p); }, 15};
     }
     case ArenaPlan::Layout::Ring: {
       // A broad ring round a hole: the rim crumbles from the outside in,
@@ -33,21 +35,24 @@ Ground GroundOf(ArenaPlan::Layout l) {
                 const float d = glm::length(p);
                 return d <= outer && d >= inner;
               },
-              [](Vec2 p) { return outer - glm::length(p); }, 16};
+              [](Vec2 p) { return glm::length(p) < inner; }, [](Vec2 p) { return outer - glm::length(p); }, 16};
     }
     case ArenaPlan::Layout::Islands: {
-      // Two round islands on the x axis and a bridge two tiles wide, the
-      // first ground to go.
-      constexpr float cx = 10, r = 8, bridge = 2.1f;
+      // Two round islands on the x axis and a bridge two tiles wide. They
+      // crumble toward the line between their middles, so the bridge goes
+      // last and the ground stays one piece: nobody walks off toward a
+      // fighter on ground they can no longer reach.
+      constexpr float cx = 11, r = 9, bridge = 2.1f;
       auto island = [](Vec2 p) { return std::min(glm::length(p - Vec2(-cx, 0)), glm::length(p - Vec2(cx, 0))); };
-      return {[=](Vec2 p) { return island(p) <= r || std::abs(p.y) <= bridge; },
-              [=](Vec2 p) { return r - island(p); }, 18};
+      auto spine = [=](Vec2 p) { return glm::length(p - Vec2(std::clamp(p.x, -cx, cx), 0)); };
+      return {[=](Vec2 p) { return island(p) <= r || (std::abs(p.y) <= bridge && std::abs(p.x) <= cx); }, nullptr,
+              [=](Vec2 p) { return r - spine(p); }, 20};
     }
     case ArenaPlan::Layout::Square:
       break;
   }
   constexpr float half = 13;  // 13 tiles a side
-  return {[](Vec2 p) { return std::abs(p.x) < half && std::abs(p.y) < half; },
+  return {[](Vec2 p) { return std::abs(p.x) < half && std::abs(p.y) < half; }, nullptr,
           [](Vec2 p) { return half - std::max(std::abs(p.x), std::abs(p.y)); }, half};
 }
 
@@ -86,7 +91,14 @@ ArenaPlan ArenaPlan::Make(Layout layout, int computerFighters) {
     }
   for (const auto& [c, d] : cellsOnGround) {
     const int ring = int(std::floor(d / kTile));
-    plan.tiles.push_back({c, ring});
+    unsigned kerbs = 0;
+    if (g.hole) {
+      const std::pair<Vec2, ArenaPlan::Side> sides[] = {{{kTile, 0}, kPlusX}, {{-kTile, 0}, kMinusX},
+                                                         {{0, kTile}, kPlusZ}, {{0, -kTile}, kMinusZ}};
+      for (const auto& [d2, side] : sides)
+        if (!g.solid(c + d2) && g.hole(c + d2)) kerbs |= side;
+    }
+    plan.tiles.push_back({c, ring, kerbs});
     plan.rings = std::max(plan.rings, ring + 1);
   }
 
@@ -98,17 +110,17 @@ ArenaPlan ArenaPlan::Make(Layout layout, int computerFighters) {
     case Layout::Islands: {
       // The player on the left island, walking toward the bridge; the
       // others round both islands, most on the right one.
-      plan.playerStart = {-18, 0, 0};
+      plan.playerStart = {-20, 0, 0};
       plan.areaCenter = {0, 0, 0};
       const int left = n / 3, right = n - left;
       for (int i = 0; i < right; ++i) {
         const float a = 2 * kPi * (float(i) + 0.5f) / float(right);
-        plan.starts.emplace_back(10 + 4.5f * std::cos(a), 0, 4.5f * std::sin(a));
+        plan.starts.emplace_back(11 + 4.5f * std::cos(a), 0, 4.5f * std::sin(a));
       }
       // On the player's island, round its far side (toward the bridge).
       for (int i = 0; i < left; ++i) {
         const float a = kPi * (-0.5f + (float(i) + 0.5f) / float(left));
-        plan.starts.emplace_back(-10 + 4.5f * std::cos(a), 0, 4.5f * std::sin(a));
+        plan.starts.emplace_back(-11 + 4.5f * std::cos(a), 0, 4.5f * std::sin(a));
       }
       break;
     }

@@ -22,9 +22,15 @@ struct ArenaPlan {
   static constexpr int kLayoutCount = 4;
   static std::string_view Name(Layout l);
 
+  // Sides of a tile, for its kerbs.
+  enum Side : unsigned { kPlusX = 1, kMinusX = 2, kPlusZ = 4, kMinusZ = 8 };
   struct Tile {
     Vec2 at{0};  // centre, in x and z
     int ring = 0;
+    // Sides with a low kerb: the ring's tiles round its hole have one, so
+    // a fighter walking at someone across the hole stops at the brink;
+    // only a shove carries it over.
+    unsigned kerbs = 0;
   };
 
   Layout layout = Layout::Square;

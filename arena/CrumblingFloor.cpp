@@ -14,6 +14,9 @@
 
 namespace {
 
+constexpr float kKerbHeight = 0.6f;  // below a shove's hop, above a walk
+constexpr float kKerbThickness = 0.35f;
+
 SceneNode& Block(Scene& s, const char* name, SceneNode& parent, Rgba color, Vec3 at, Vec3 scale) {
   SceneNode& n = s.CreateNode(name, &parent);
   n.SetLocalPosition(at);
@@ -46,6 +49,18 @@ CrumblingFloor& CrumblingFloor::Build(Scene& s, const ArenaPlan& plan, const Loo
     const Rgba dirt(look.dirt.r * (1 - 0.04f * float(t.ring % 4)), look.dirt.g * (1 - 0.04f * float(t.ring % 4)),
                     look.dirt.b, 1);
     Block(s, "Dirt", lookNode, dirt, {0, -0.4f - depth / 2, 0}, {w * 0.98f, depth, w * 0.98f});
+    // Kerbs: solid, on the tile, so they go when it goes.
+    const std::pair<unsigned, Vec2> sides[] = {{ArenaPlan::kPlusX, {1, 0}}, {ArenaPlan::kMinusX, {-1, 0}},
+                                               {ArenaPlan::kPlusZ, {0, 1}}, {ArenaPlan::kMinusZ, {0, -1}}};
+    for (const auto& [side, dir] : sides) {
+      if (!(t.kerbs & side)) continue;
+      const Vec3 at(dir.x * (w / 2 - kKerbThickness / 2), kKerbHeight / 2, dir.y * (w / 2 - kKerbThickness / 2));
+      const Vec3 size = dir.x != 0 ? Vec3(kKerbThickness, kKerbHeight, w) : Vec3(w, kKerbHeight, kKerbThickness);
+      SceneNode& kerb = s.CreateNode("Kerb", &tile);
+      kerb.SetLocalPosition(at);
+      kerb.AddComponent<BoxCollider>().SetSize(size);
+      Block(s, "Stone", lookNode, look.kerb, at, size);
+    }
     Tile rec;
     rec.node = Ref<SceneNode>(&tile);
     rec.look = Ref<SceneNode>(&lookNode);

@@ -11,7 +11,8 @@
 //
 // Build() makes the floor of a plan: the "Arena" root with this component
 // and one "Tile" child per tile (a solid box collider, its top at y = 0,
-// and a "Look" child with the meshes, which trembles). Time runs at the
+// and a "Look" child with the meshes, which trembles; a "Kerb" child with
+// a solid box on each kerbed side). Time runs at the
 // physics step (OnPhysicsStep), so a headless run repeats exactly.
 
 #include <string>
@@ -33,6 +34,7 @@ class CrumblingFloor final : public Component {
     Rgba grassAlt{0.43f, 0.73f, 0.35f, 1};  // every other tile, so the tiles read
     Rgba dirt{0.48f, 0.36f, 0.28f, 1};
     Rgba crumbling{0.70f, 0.52f, 0.30f, 1};  // the grass of a trembling tile
+    Rgba kerb{0.86f, 0.82f, 0.72f, 1};
   };
 
   // --- Scene-set fields -----------------------------------------------------

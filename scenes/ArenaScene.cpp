@@ -46,6 +46,14 @@ using namespace SceneKit;
 // --- The arena --------------------------------------------------------------
 
 constexpr float kKillZoneY = -30;    // far enough below for a visible fall
+// Seconds without a death before the rim starts to crumble, and between
+// one ring and the next: a player who never draws stands on the rim and
+// goes with the first ring.
+constexpr float kQuietSeconds = 10;
+constexpr float kRingSeconds = 4;
+// The arms' thickness in sketch units: thick enough that a bent arm still
+// meets the fighters it sweeps past, not only a straight one.
+constexpr float kArmThickness = 4;
 
 const Rgba kPlayerColor{0.22f, 0.55f, 0.98f, 1};
 
@@ -220,7 +228,9 @@ class ArenaLayout final : public Component {
         card->cornerRadius = 34 * u;
         card->borderWidth = 5 * u;
       }
-      const float step = std::max(6.0f, screen.y * 0.0104f);
+      // About 48 steps up the screen: a quick flick across the panel, one
+      // point a frame, still makes an arm of more than half the budget.
+      const float step = std::max(12.0f, screen.y * 0.0208f);
       d->drawDistanceTreshold = step;
       d->width = std::max(4.0f, 12 * u);
       d->scaleFactor = kArenaStrokeStep / step;  // consecutive points one step apart in sketch units
@@ -282,6 +292,8 @@ void BuildServices(Scene& s) {
 // The arena, the kill zone with its coin, the arm builder and the popup.
 void BuildWorld(Scene& s, Level& l) {
   l.floor = &BuildArena(s, l.ground);
+  l.floor->quietSeconds = kQuietSeconds;
+  l.floor->ringSeconds = kRingSeconds;
   l.arena = &l.floor->Node();
   SceneNode& killZone = s.CreateNode("KillZone");
   killZone.SetPosition({0, kKillZoneY, 0});
@@ -289,7 +301,7 @@ void BuildWorld(Scene& s, Level& l) {
   l.destroyer = &killZone.AddComponent<Destroyer>();
   l.destroyer->moneyPrefab = &BuildCoin(s);
 
-  MakeArmWorkshop(s, 3);
+  MakeArmWorkshop(s, kArmThickness);
   l.popup = &BuildPopup(s);
 }
 

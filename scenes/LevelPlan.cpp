@@ -9,13 +9,20 @@ LevelPlan LevelPlan::For(long long level) {
   // One more computer fighter every four levels: 5 at level 1, 9 from
   // level 17 on.
   p.computerFighters = std::min(kMinFighters + past / 4, kMaxFighters);
-  // The layouts take turns; level 1 is the plain square.
-  static constexpr ArenaPlan::Layout kOrder[] = {ArenaPlan::Layout::Square, ArenaPlan::Layout::Round,
-                                                 ArenaPlan::Layout::Ring, ArenaPlan::Layout::Islands};
-  p.layout = kOrder[past % ArenaPlan::kLayoutCount];
-  // Strength grows over the first twenty levels, then stays.
-  const float ramp = float(std::min(past, 19)) / 19.0f;
-  p.aiPush = 1.0f + 0.0f * ramp;
-  p.aiSpeed = 1.0f + 0.0f * ramp;
+  // The first levels keep to the open layouts; from level 4 on all four
+  // take turns, the islands and the ring (the harder ones) first.
+  using L = ArenaPlan::Layout;
+  static constexpr L kFirst[] = {L::Square, L::Round, L::Square};
+  static constexpr L kCycle[] = {L::Islands, L::Ring, L::Square, L::Round};
+  p.layout = past < 3 ? kFirst[past] : kCycle[(past - 3) % ArenaPlan::kLayoutCount];
+  // Islands and ring have more edge to fall from: one computer fighter
+  // fewer, never below the first level's five.
+  if (p.layout == L::Islands || p.layout == L::Ring)
+    p.computerFighters = std::max(p.computerFighters - 1, kMinFighters);
+  // The fighter count and the layouts are the climb; the computer
+  // fighters' shove stays below the builder's own at every level, so a
+  // level-one arena is a fair fight for a fair stroke.
+  p.aiPush = 0.8f;
+  p.aiSpeed = 1;
   return p;
 }

@@ -41,10 +41,11 @@ std::vector<Vec2> Straight(int n, Vec2 dir) {
 }
 
 std::vector<Vec2> Hook() {
-  // A 24-unit shaft and a curl of radius 5 that turns back under it.
-  std::vector<Vec2> out = Straight(24, {1, 0});
+  // A 22-unit shaft and a tight curl of radius 3.5 that turns down and
+  // back under it, staying clear of the floor.
+  std::vector<Vec2> out = Straight(22, {1, 0});
   const float pi = 3.14159265f;
-  for (const Vec2& p : Arc({23, -5}, 5, pi / 2 - 0.2f, -pi / 2 - 0.6f, 16)) out.push_back(p);
+  for (const Vec2& p : Arc({21, -3.5f}, 3.5f, pi / 2 - 0.3f, -pi / 2 - 0.5f, 12)) out.push_back(p);
   return out;
 }
 

@@ -20,6 +20,7 @@
 #include "fighters/PlayerCharacter.h"
 #include "match/UiManager.h"
 #include "sketching/UIDrawer.h"
+#include "scenes/SceneKit.h"
 #include "support/RunProgram.h"
 #include "support/TestEngine.h"
 
@@ -274,13 +275,13 @@ TEST_F(BotPlayTest, DrawsLibraryStrokesThroughThePanelAndRestarts) {
   ASSERT_GE(sketches.size(), 2u) << "the bot draws again during a level";
   EXPECT_EQ(int(sketches.size()), bot.Strokes());
   for (const auto& s : sketches) {
-    // 20 library steps at 0.8 to 1.25 times their size: the whole stroke
-    // made it onto the panel, none of it cut off at an edge or left behind
-    // by a finger faster than the panel.
-    EXPECT_GE(s.size(), 15u);
-    EXPECT_LE(s.size(), 26u);
+    // 20 library units at 0.8 to 1.25 times their size, a point every two:
+    // the whole stroke made it onto the panel, none of it cut off at an
+    // edge or left behind by a finger faster than the panel.
+    EXPECT_GE(s.size(), 8u);
+    EXPECT_LE(s.size(), 14u);
     for (size_t i = 1; i < s.size(); ++i) {
-      EXPECT_NEAR(glm::length(s[i] - s[i - 1]), 1.0f, 1e-3f);
+      EXPECT_NEAR(glm::length(s[i] - s[i - 1]), SceneKit::kArenaStrokeStep, 1e-3f);
       EXPECT_NEAR(s[i].y, s[0].y, 1e-3f) << "a straight stroke stays straight";
     }
   }
@@ -305,8 +306,8 @@ TEST_F(BotPlayTest, DrawsItsPinnedShapeThroughThePanel) {
     const char* shape;
     size_t minPoints, maxPoints;  // per sketch; 0 and 0: no sketch at all
   } cases[] = {
-      {"bar", 36, 57},    // 45 points at 0.8 to 1.25 times
-      {"flick", 8, 14},   // 60 points crossed at 6 a frame: one per frame
+      {"bar", 14, 14},    // 45 units: longer than the panel keeps
+      {"flick", 8, 12},   // 60 units crossed at 6 a frame: one point a frame
       {"none", 0, 0},
   };
   for (const auto& c : cases) {

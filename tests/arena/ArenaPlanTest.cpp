@@ -54,12 +54,14 @@ TEST(ArenaPlan, RingsCountInwardFromTheRim) {
   EXPECT_EQ(ring.TileAt({0.5f, 0.5f}), nullptr) << "the hole";
   EXPECT_EQ(ring.TileAt({14, 0})->ring, 0);
 
-  // The bridge between the islands is the first ground to go.
+  // The islands crumble toward the bridge, which goes with the last ring:
+  // the ground stays one piece to the end.
   const ArenaPlan islands = ArenaPlan::Make(ArenaPlan::Layout::Islands, 5);
-  ASSERT_NE(islands.TileAt({0, 1}), nullptr);
-  EXPECT_EQ(islands.TileAt({0, 1})->ring, 0);
+  ASSERT_NE(islands.TileAt({0, 0}), nullptr);
+  EXPECT_EQ(islands.TileAt({0, 0})->ring, islands.rings - 1);
+  EXPECT_EQ(islands.TileAt({-11, 0})->ring, islands.rings - 1);
   EXPECT_EQ(islands.TileAt({0, 6}), nullptr) << "open sky beside the bridge";
-  EXPECT_GT(islands.TileAt({-10, 0})->ring, 2);
+  EXPECT_EQ(islands.TileAt({-20, 0})->ring, 0);
 }
 
 }  // namespace

@@ -14,21 +14,27 @@
 namespace {
 
 TEST(LevelPlan, FightersGrowFromFiveToNineAndLayoutsTakeTurns) {
+  using L = ArenaPlan::Layout;
   const struct {
     long long level;
     int fighters;
-  } cases[] = {{0, 5}, {1, 5}, {4, 5}, {5, 6}, {9, 7}, {16, 8}, {17, 9}, {40, 9}, {2147483648LL, 9}};
-  for (const auto& c : cases) EXPECT_EQ(LevelPlan::For(c.level).computerFighters, c.fighters) << c.level;
-
-  std::set<ArenaPlan::Layout> firstFour;
-  for (int l = 1; l <= 4; ++l) firstFour.insert(LevelPlan::For(l).layout);
-  EXPECT_EQ(firstFour.size(), size_t(ArenaPlan::kLayoutCount));
-  EXPECT_EQ(LevelPlan::For(1).layout, ArenaPlan::Layout::Square);
-  // Strength never falls from one level to the next.
-  for (int l = 1; l < 40; ++l) {
-    EXPECT_LE(LevelPlan::For(l).aiPush, LevelPlan::For(l + 1).aiPush) << l;
-    EXPECT_LE(LevelPlan::For(l).aiSpeed, LevelPlan::For(l + 1).aiSpeed) << l;
+    L layout;
+  } cases[] = {{0, 5, L::Square},   {1, 5, L::Square},  {2, 5, L::Round},   {3, 5, L::Square},
+               {4, 5, L::Islands},  {5, 5, L::Ring},    {6, 6, L::Square},  {9, 6, L::Ring},
+               {16, 7, L::Islands}, {17, 8, L::Ring},   {18, 9, L::Square}, {40, 8, L::Islands},
+               {2147483648LL, 8, L::Islands}};
+  for (const auto& c : cases) {
+    const LevelPlan p = LevelPlan::For(c.level);
+    EXPECT_EQ(p.computerFighters, c.fighters) << c.level;
+    EXPECT_EQ(p.layout, c.layout) << c.level;
   }
+  // Every layout comes round within the first eight levels, and the count
+  // never shrinks by more than the hard layouts' one.
+  std::set<L> seen;
+  for (int l = 1; l <= 8; ++l) seen.insert(LevelPlan::For(l).layout);
+  EXPECT_EQ(seen.size(), size_t(ArenaPlan::kLayoutCount));
+  for (int l = 1; l < 40; ++l)
+    EXPECT_GE(LevelPlan::For(l + 1).computerFighters, LevelPlan::For(l).computerFighters - 1) << l;
 }
 
 class LevelSceneTest : public EngineTest {};
@@ -36,7 +42,7 @@ class LevelSceneTest : public EngineTest {};
 // The stored level picks the level the arena scene builds: its layout, a
 // kill zone under it, and every fighter on solid ground.
 TEST_F(LevelSceneTest, EachLevelBuildsItsLayoutWithAKillZoneAndFightersOnTiles) {
-  for (int level : {1, 2, 3, 4, 17}) {
+  for (int level : {1, 2, 4, 5, 18}) {
     SCOPED_TRACE("level " + std::to_string(level));
     UiManager::SetLevel(engine->platform, level - 1);
     scene().LoadNow(0);
