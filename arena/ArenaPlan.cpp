@@ -38,14 +38,15 @@ Ground GroundOf(ArenaPlan::Layout l) {
               [](Vec2 p) { return glm::length(p) < inner; }, [](Vec2 p) { return outer - glm::length(p); }, 16};
     }
     case ArenaPlan::Layout::Islands: {
-      // Two round islands on the x axis and a bridge two tiles wide. They
-      // crumble toward the line between their middles, so the bridge goes
-      // last and the ground stays one piece: nobody walks off toward a
-      // fighter on ground they can no longer reach.
-      constexpr float cx = 11, r = 9, bridge = 2.1f;
-      auto island = [](Vec2 p) { return std::min(glm::length(p - Vec2(-cx, 0)), glm::length(p - Vec2(cx, 0))); };
-      auto spine = [=](Vec2 p) { return glm::length(p - Vec2(std::clamp(p.x, -cx, cx), 0)); };
-      return {[=](Vec2 p) { return island(p) <= r || (std::abs(p.y) <= bridge && std::abs(p.x) <= cx); }, nullptr,
+      // Two round islands, one near and one far along z, and a bridge two
+      // tiles wide between them. They crumble toward the line between
+      // their middles, so the bridge goes last and the ground stays one
+      // piece: nobody walks off toward a fighter on ground they can no
+      // longer reach.
+      constexpr float cz = 11, r = 9, bridge = 2.1f;
+      auto island = [](Vec2 p) { return std::min(glm::length(p - Vec2(0, -cz)), glm::length(p - Vec2(0, cz))); };
+      auto spine = [=](Vec2 p) { return glm::length(p - Vec2(0, std::clamp(p.y, -cz, cz))); };
+      return {[=](Vec2 p) { return island(p) <= r || (std::abs(p.x) <= bridge && std::abs(p.y) <= cz); }, nullptr,
               [=](Vec2 p) { return r - spine(p); }, 20};
     }
     case ArenaPlan::Layout::Square:
@@ -108,19 +109,19 @@ ArenaPlan ArenaPlan::Make(Layout layout, int computerFighters) {
   // ring to fall.
   switch (layout) {
     case Layout::Islands: {
-      // The player on the left island, walking toward the bridge; the
-      // others round both islands, most on the right one.
-      plan.playerStart = {-20, 0, 0};
+      // The player on the near island's rim, walking toward the bridge;
+      // the others round both islands, most on the far one.
+      plan.playerStart = {0, 0, -20};
       plan.areaCenter = {0, 0, 0};
-      const int left = n / 3, right = n - left;
-      for (int i = 0; i < right; ++i) {
-        const float a = 2 * kPi * (float(i) + 0.5f) / float(right);
-        plan.starts.emplace_back(11 + 4.5f * std::cos(a), 0, 4.5f * std::sin(a));
+      const int near = n / 3, far = n - near;
+      for (int i = 0; i < far; ++i) {
+        const float a = 2 * kPi * (float(i) + 0.5f) / float(far);
+        plan.starts.emplace_back(4.5f * std::sin(a), 0, 11 + 4.5f * std::cos(a));
       }
       // On the player's island, round its far side (toward the bridge).
-      for (int i = 0; i < left; ++i) {
-        const float a = kPi * (-0.5f + (float(i) + 0.5f) / float(left));
-        plan.starts.emplace_back(-11 + 4.5f * std::cos(a), 0, 4.5f * std::sin(a));
+      for (int i = 0; i < near; ++i) {
+        const float a = kPi * (-0.5f + (float(i) + 0.5f) / float(near));
+        plan.starts.emplace_back(4.5f * std::sin(a), 0, -11 + 4.5f * std::cos(a));
       }
       break;
     }

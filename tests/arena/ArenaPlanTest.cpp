@@ -59,9 +59,9 @@ TEST(ArenaPlan, RingsCountInwardFromTheRim) {
   const ArenaPlan islands = ArenaPlan::Make(ArenaPlan::Layout::Islands, 5);
   ASSERT_NE(islands.TileAt({0, 0}), nullptr);
   EXPECT_EQ(islands.TileAt({0, 0})->ring, islands.rings - 1);
-  EXPECT_EQ(islands.TileAt({-11, 0})->ring, islands.rings - 1);
-  EXPECT_EQ(islands.TileAt({0, 6}), nullptr) << "open sky beside the bridge";
-  EXPECT_EQ(islands.TileAt({-20, 0})->ring, 0);
+  EXPECT_EQ(islands.TileAt({0, -11})->ring, islands.rings - 1);
+  EXPECT_EQ(islands.TileAt({6, 0}), nullptr) << "open sky beside the bridge";
+  EXPECT_EQ(islands.TileAt({0, -20})->ring, 0);
 }
 
 }  // namespace
