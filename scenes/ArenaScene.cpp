@@ -1,7 +1,7 @@
 // The game's level: a floating arena of crumbling tiles over a kill zone
-// (its layout and the number of computer fighters from the level plan), the
-// player's fighter and the computer fighters, the camera rig following the player, the
-// heads-up display (level, kills, rank, money with its coin), the play
+// (its layout and the number of computer fighters from the level plan),
+// the player's fighter and the computer fighters, the camera rig following
+// the player, the heads-up display (level, kills, rank, money with its coin), the play
 // button and countdown, the sketch panel across the lower part of the
 // screen, the end panel with a restart button, and the editor-only save
 // button.
@@ -411,7 +411,7 @@ void BuildButtons(Scene& s, Level& l) {
   l.countdown->color = Rgba(1.0f, 0.88f, 0.30f, 1);
   l.countdown->shadow = true;
   // The floor's news ("THE EDGE CRUMBLES!"), empty while there is none.
-  l.banner = &AnchoredLabel(s, "Banner", nullptr, {0.5f, 0.74f}, {0, 0}, {1000, 140}, "", 96);
+  l.banner = &AnchoredLabel(s, "Banner", nullptr, {0.5f, 0.74f}, {0, 0}, {1000, 140}, "", 84);
   l.banner->color = Rgba(1.0f, 0.55f, 0.25f, 1);
   l.banner->shadow = true;
   l.floor->banner = l.banner;
