@@ -1,8 +1,8 @@
 #pragma once
 // What the level number makes of a level: how many computer fighters it
-// has (one more every four levels, from 5 up to 9; one fewer on the
-// islands and the ring, which have more edge to fall from), the arena's
-// layout, and the computer fighters' strength. The rules of a level stay
+// has (one more every five levels, from 5 up to 9; one fewer on the ring,
+// whose hole is more edge to fall from), the arena's layout, and the
+// computer fighters' strength. The rules of a level stay
 // the same at every number; only its content changes.
 
 #include "arena/ArenaPlan.h"

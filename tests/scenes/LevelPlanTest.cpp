@@ -20,9 +20,9 @@ TEST(LevelPlan, FightersGrowFromFiveToNineAndLayoutsTakeTurns) {
     int fighters;
     L layout;
   } cases[] = {{0, 5, L::Square},   {1, 5, L::Square},  {2, 5, L::Round},   {3, 5, L::Square},
-               {4, 5, L::Islands},  {5, 5, L::Ring},    {6, 6, L::Square},  {9, 6, L::Ring},
-               {16, 7, L::Islands}, {17, 8, L::Ring},   {18, 9, L::Square}, {40, 8, L::Islands},
-               {2147483648LL, 8, L::Islands}};
+               {4, 5, L::Islands},  {5, 5, L::Ring},    {6, 6, L::Square},  {9, 5, L::Ring},
+               {16, 8, L::Islands}, {17, 7, L::Ring},   {18, 8, L::Square}, {22, 9, L::Square},
+               {40, 9, L::Islands}, {2147483648LL, 9, L::Islands}};
   for (const auto& c : cases) {
     const LevelPlan p = LevelPlan::For(c.level);
     EXPECT_EQ(p.computerFighters, c.fighters) << c.level;
@@ -42,7 +42,7 @@ class LevelSceneTest : public EngineTest {};
 // The stored level picks the level the arena scene builds: its layout, a
 // kill zone under it, and every fighter on solid ground.
 TEST_F(LevelSceneTest, EachLevelBuildsItsLayoutWithAKillZoneAndFightersOnTiles) {
-  for (int level : {1, 2, 4, 5, 18}) {
+  for (int level : {1, 2, 4, 5, 22}) {
     SCOPED_TRACE("level " + std::to_string(level));
     UiManager::SetLevel(engine->platform, level - 1);
     scene().LoadNow(0);
