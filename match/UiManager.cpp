@@ -28,6 +28,8 @@ void SetText(const Ref<UIText>& label, const std::string& text) {
 
 int UiManager::Level(Platform& platform) { return platform.prefs.GetInt("level", 0); }
 
+void UiManager::SetLevel(Platform& platform, int levelsWon) { platform.prefs.SetInt("level", std::max(levelsWon, 0)); }
+
 void UiManager::OnStart() {
   // Shown one-based; computed wide so the largest stored count cannot wrap.
   Platform& platform = GetEngine().platform;

@@ -99,6 +99,9 @@ class UiManager final : public Component {
   // The number of levels won stored in `platform`'s preferences (0 when
   // absent or unreadable).
   static int Level(Platform& platform);
+  // Stores `levelsWon` (clamped to 0 or more) as that number: the next
+  // level loaded is the one after it.
+  static void SetLevel(Platform& platform, int levelsWon);
 
  private:
   void UiDrawerHook(std::vector<Vec2> p);

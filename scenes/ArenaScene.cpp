@@ -1,10 +1,11 @@
-// The game's level: a floating arena over a kill zone, the player's fighter
-// (ringed and marked) and five computer fighters, the camera rig following
-// the player, the heads-up display (level, kills, rank, fighters left,
-// money with its coin), the play button and countdown, the sketch panel
-// across the lower part of the screen with its hint, the wardrobe of looks
-// above the play button, the end panel (a victory or knock-out card with a
-// button to go on), and the editor-only save button.
+// The game's level: a floating arena of crumbling tiles over a kill zone
+// (its layout and the number of computer fighters from the level plan), the
+// player's fighter (ringed and marked) and the computer fighters, the camera
+// rig following the player, the heads-up display (level, kills, rank,
+// fighters left, money with its coin), the play button and countdown, the
+// sketch panel across the lower part of the screen with its hint, the
+// wardrobe of looks above the play button, the end panel (a victory or
+// knock-out card with a button to go on), and the editor-only save button.
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,8 @@
 
 #include "analytics/FBAnalytics.h"
 #include "analytics/GA.h"
+#include "arena/ArenaPlan.h"
+#include "arena/CrumblingFloor.h"
 #include "arena/Destroyer.h"
 #include "arena/MoveToIcon.h"
 #include "arena/PlusOne.h"
@@ -40,6 +43,7 @@
 #include "match/UiManager.h"
 #include "match/Wardrobe.h"
 #include "presentation/CameraController.h"
+#include "scenes/LevelPlan.h"
 #include "scenes/SceneKit.h"
 #include "scenes/ScreenAnchor.h"
 #include "sketching/SketchLibrary.h"
@@ -51,45 +55,45 @@ using namespace SceneKit;
 
 // --- The arena --------------------------------------------------------------
 
-constexpr float kArenaHalf = 13;     // the square floor is 26 x 26, top at y = 0
 constexpr float kKillZoneY = -30;    // far enough below for a visible fall
-// The computer fighters start on this ring, fanned across the far half,
-// far enough apart that their first arms do not reach each other.
-constexpr float kStartRing = 9;
+// Seconds without a death before the rim starts to crumble, and between
+// one ring and the next: a player who never draws stands on the rim and
+// goes with the first ring.
+constexpr float kQuietSeconds = 10;
+constexpr float kRingSeconds = 4;
+// The arms' thickness in sketch units: thick enough that a bent arm still
+// meets the fighters it sweeps past, not only a straight one.
+constexpr float kArmThickness = 4;
 
 const Rgba kPlayerColor{0.22f, 0.55f, 0.98f, 1};
 
-// A grassy slab on a tapering rock, with a few stones floating around it.
-SceneNode& BuildArena(Scene& s) {
-  SceneNode& arena = s.CreateNode("Arena");
-  BoxCollider& floor = arena.AddComponent<BoxCollider>();
-  floor.SetSize({2 * kArenaHalf, 2, 2 * kArenaHalf});
-  floor.SetCenter({0, -1, 0});
-
-  const float w = 2 * kArenaHalf;
-  MakeSolid(s, "Grass", &arena, Primitives::Cube(), Rgba(0.47f, 0.78f, 0.38f, 1), {0, -0.2f, 0}, {w, 0.4f, w});
-  MakeSolid(s, "GrassEdge", &arena, Primitives::Cube(), Rgba(0.38f, 0.66f, 0.31f, 1), {0, -0.55f, 0},
-        {w + 0.3f, 0.3f, w + 0.3f});
+// The level's floor of crumbling tiles (its layout from the level plan),
+// with a few stones floating around it and, on the square, low posts at
+// the corners so the edge reads from any angle.
+CrumblingFloor& BuildArena(Scene& s, const ArenaPlan& plan) {
+  CrumblingFloor& floor = CrumblingFloor::Build(s, plan, CrumblingFloor::Look());
   const Rgba rock[] = {{0.56f, 0.43f, 0.33f, 1}, {0.48f, 0.36f, 0.28f, 1}, {0.40f, 0.30f, 0.24f, 1},
                        {0.33f, 0.25f, 0.21f, 1}};
-  for (int i = 0; i < 4; ++i) {
-    float k = 1.0f - 0.22f * float(i);
-    MakeSolid(s, "Rock", &arena, Primitives::Cube(), rock[i], {0, -1.4f - 1.3f * float(i), 0},
-          {w * k, 1.4f, w * k});
-  }
-  MakeSolid(s, "Tip", &arena, Primitives::Sphere(), rock[3], {0, -6.4f, 0}, {6, 4, 6});
+  const float reach = plan.HalfExtent() / 13;  // the stones keep clear of wider layouts
   const Vec3 stones[] = {{-17, -4, 6}, {16, -2, -9}, {-9, -8, -17}, {13, -7, 15}, {2, -11, 19}};
   for (size_t i = 0; i < std::size(stones); ++i) {
     float r = 1.2f + 0.5f * float(i % 3);
-    SceneNode& st = MakeSolid(s, "Stone", nullptr, Primitives::Sphere(12, 8), rock[i % 4], stones[i], {r * 1.4f, r, r});
+    const Vec3 at(stones[i].x * reach, stones[i].y, stones[i].z * reach);
+    SceneNode& st = MakeSolid(s, "Stone", nullptr, Primitives::Sphere(12, 8), rock[i % 4], at, {r * 1.4f, r, r});
     MakeSolid(s, "Moss", &st, Primitives::Sphere(12, 8), Rgba(0.45f, 0.74f, 0.36f, 1), {0, 0.35f, 0}, {0.9f, 0.4f, 0.9f});
   }
-  // Low posts at the corners so the edge reads from any angle.
-  for (int cx = -1; cx <= 1; cx += 2)
-    for (int cz = -1; cz <= 1; cz += 2)
-      MakeSolid(s, "Post", &arena, Primitives::Cylinder(16), Rgba(0.98f, 0.84f, 0.35f, 1),
-            {cx * (kArenaHalf - 0.5f), 0.25f, cz * (kArenaHalf - 0.5f)}, {0.6f, 0.25f, 0.6f});
-  return arena;
+  if (plan.layout == ArenaPlan::Layout::Square) {
+    const float corner = plan.HalfExtent() - 0.5f;
+    for (int cx = -1; cx <= 1; cx += 2)
+      for (int cz = -1; cz <= 1; cz += 2)
+        if (SceneNode* tile = floor.TileUnder({cx * corner, cz * corner})) {
+          // On the corner tile, so it goes with it.
+          SceneNode& post = MakeSolid(s, "Post", tile, Primitives::Cylinder(16), Rgba(0.98f, 0.84f, 0.35f, 1),
+                                      {0, 0.25f, 0}, {0.6f, 0.25f, 0.6f});
+          post.SetPosition({cx * corner, 0.25f, cz * corner});
+        }
+  }
+  return floor;
 }
 
 // --- Fighters -----------------------------------------------------------------
@@ -247,7 +251,9 @@ class ArenaLayout final : public Component {
         card->cornerRadius = 34 * u;
         card->borderWidth = 5 * u;
       }
-      const float step = std::max(6.0f, screen.y * 0.0104f);
+      // About 48 steps up the screen: a quick flick across the panel, one
+      // point a frame, still makes an arm of more than half the budget.
+      const float step = std::max(12.0f, screen.y * 0.0208f);
       d->drawDistanceTreshold = step;
       d->width = std::max(4.0f, 12 * u);
       d->scaleFactor = kArenaStrokeStep / step;  // consecutive points one step apart in sketch units
@@ -273,7 +279,10 @@ class ArenaLayout final : public Component {
 // stages wire up in the Level.
 
 struct Level {
+  LevelPlan plan;
+  ArenaPlan ground;
   SceneNode* arena = nullptr;
+  CrumblingFloor* floor = nullptr;
   Destroyer* destroyer = nullptr;
   SceneNode* popup = nullptr;
   SketchLibrary* library = nullptr;
@@ -287,6 +296,7 @@ struct Level {
   SceneNode* coinIcon = nullptr;
   UIDrawer* drawer = nullptr;
   UIText* countdown = nullptr;
+  UIText* banner = nullptr;
   SceneNode* play = nullptr;
   SceneNode* save = nullptr;
   SceneNode* endPanel = nullptr;
@@ -307,20 +317,24 @@ void BuildServices(Scene& s) {
 
 // The arena, the kill zone with its coin, the arm builder and the popup.
 void BuildWorld(Scene& s, Level& l) {
-  l.arena = &BuildArena(s);
+  l.floor = &BuildArena(s, l.ground);
+  l.floor->quietSeconds = kQuietSeconds;
+  l.floor->ringSeconds = kRingSeconds;
+  l.arena = &l.floor->Node();
   SceneNode& killZone = s.CreateNode("KillZone");
   killZone.SetPosition({0, kKillZoneY, 0});
   killZone.AddComponent<BoxCollider>().SetSize({600, 4, 600});
   l.destroyer = &killZone.AddComponent<Destroyer>();
   l.destroyer->moneyPrefab = &BuildCoin(s);
 
-  MakeArmWorkshop(s, 3);
+  MakeArmWorkshop(s, kArmThickness);
   l.popup = &BuildPopup(s);
 }
 
-// The player at the near edge, the computer fighters around the far side,
-// all facing the middle, the computer fighters arming themselves from the
-// library. The builder's defaults are this arena's fighter.
+// The player at the near edge, the computer fighters around the far side
+// (where the plan puts them), all facing the middle, the computer fighters
+// arming themselves from the library. The builder's defaults are this
+// arena's fighter; the level makes the computer fighters stronger.
 void BuildFighters(Scene& s, Level& l) {
   l.library = &MakeSketchLibrary(s);
   FighterDef fighter;
@@ -330,7 +344,8 @@ void BuildFighters(Scene& s, Level& l) {
   FighterDef you = fighter;
   you.kind = FighterDef::Kind::Player;
   you.name = "You";
-  you.position = {0, 0, -7.5f};
+  you.position = l.ground.playerStart;
+  you.areaCenter = l.ground.areaCenter;
   you.color = kPlayerColor;
   if (Engine* e = s.GetEngine()) {  // the look the player bought and wears
     const Wardrobe::Look& look = Wardrobe(e->platform.prefs).Current();
@@ -338,11 +353,12 @@ void BuildFighters(Scene& s, Level& l) {
     you.hat = look.hat;
   }
   l.player = FighterBuilder::Build(s, you).GetComponent<PlayerCharacter>();
-  const int kAis = 5;
-  for (int i = 0; i < kAis; ++i) {
-    float a = math::kPi * (0.05f + 0.9f * float(i) / float(kAis - 1));  // a fan across the far half
+  for (const Vec3& at : l.ground.starts) {
     FighterDef ai = fighter;  // colour and name drawn at start
-    ai.position = Vec3(std::cos(a) * kStartRing, 0, std::sin(a) * kStartRing);
+    ai.position = at;
+    ai.areaCenter = l.ground.areaCenter;
+    ai.pushForce *= l.plan.aiPush;
+    ai.moveSpeed *= l.plan.aiSpeed;
     FighterBuilder::Build(s, ai);
   }
 }
@@ -449,6 +465,11 @@ void BuildButtons(Scene& s, Level& l) {
   l.countdown = &AnchoredLabel(s, "Countdown", nullptr, {0.5f, 0.62f}, {0, 0}, {900, 260}, "", 210);
   l.countdown->color = Rgba(1.0f, 0.88f, 0.30f, 1);
   l.countdown->shadow = true;
+  // The floor's news ("THE EDGE CRUMBLES!"), empty while there is none.
+  l.banner = &AnchoredLabel(s, "Banner", nullptr, {0.5f, 0.74f}, {0, 0}, {1000, 140}, "", 84);
+  l.banner->color = Rgba(1.0f, 0.55f, 0.25f, 1);
+  l.banner->shadow = true;
+  l.floor->banner = l.banner;
   l.play = &AnchoredButton(s, "PlayButton", nullptr, {0.5f, 0.58f}, {0, 0}, {460, 170}, "PLAY",
                            Rgba(0.34f, 0.84f, 0.42f, 1), Rgba(0.18f, 0.64f, 0.30f, 1));
 
@@ -544,8 +565,10 @@ void BuildMatch(Level& l) {
   ui.GameOverPanel = l.endPanel;
   ui.player = l.player;
   Ref<UiManager> match(&ui);
-  l.play->GetComponent<UIButton>()->onClick = [match] {
+  // The floor counts toward its first crumble from the play button on.
+  l.play->GetComponent<UIButton>()->onClick = [match, floor = Ref<CrumblingFloor>(l.floor)] {
     if (match) match->StartGame();
+    if (CrumblingFloor* f = floor.Get()) f->Begin();
   };
   l.restart->GetComponent<UIButton>()->onClick = [match] {
     if (match) match->Restart();
@@ -570,6 +593,9 @@ void BuildMatch(Level& l) {
 
 void Build(Scene& s) {
   Level l;
+  Engine* engine = s.GetEngine();
+  l.plan = LevelPlan::For(engine ? static_cast<long long>(UiManager::Level(engine->platform)) + 1 : 1);
+  l.ground = ArenaPlan::Make(l.plan.layout, l.plan.computerFighters);
   BuildServices(s);
   BuildWorld(s, l);
   BuildFighters(s, l);

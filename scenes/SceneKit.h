@@ -84,9 +84,12 @@ ButtonParts MakeButton(Scene& s, const std::string& name, SceneNode* parent, Vec
 // same at every screen size). The sketch library fits its sketches to
 // such a stroke when loading them, so a library arm has no
 // more collider boxes, and no more crowded ones, than an arm the player
-// draws in a level.
-constexpr int kArenaStrokePoints = 120;
-constexpr float kArenaStrokeStep = 1;
+// draws in a level. Fourteen points two units apart: an arm reaches 28
+// units at most, so a longer stroke keeps only its last stretch and length
+// alone stops winning; the wide step lets a quick flick, one point a frame,
+// still fill half of that.
+constexpr int kArenaStrokePoints = 14;
+constexpr float kArenaStrokeStep = 2;
 
 // "Effects": what a fight shows and shakes beyond the fighters themselves
 // (sparks, hit flashes, camera shake, the slow-motion beat of the player's

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "app/commands/BotShapes.h"
 #include "core/engine/Engine.h"
 #include "core/input/Input.h"
 #include "core/ui/UIButton.h"
@@ -155,11 +156,14 @@ bool Bot::BeginStroke() {
   if (!panel || !rect || !panel->IsActiveAndEnabled()) return false;
 
   // The sketches of the library the panel was handed: what the computer
-  // fighters draw from too.
+  // fighters draw from too; or the pinned shape.
   std::vector<Vec2> sketch;
+  const BotShape* shape = settings_.shape;
   const SketchLibrary* lib = Live(panel->library);
   const auto* library = lib && lib->Sketches() ? &*lib->Sketches() : nullptr;
-  if (library && !library->empty()) {
+  if (shape && shape->kind == BotShape::Kind::Stroke) {
+    sketch = shape->points;
+  } else if (library && !library->empty()) {
     const auto& pick = (*library)[size_t(rng_.Range(0, int(library->size())))];
     for (const Vec2& p : pick)
       if (math::IsFinite(p)) sketch.push_back(p);
@@ -201,6 +205,7 @@ bool Bot::BeginStroke() {
     g.path.push_back(q);
   }
   g.speed = rng_.Range(settings_.pointsPerFrameMin, settings_.pointsPerFrameMax);
+  if (shape && shape->pointsPerFrame > 0) g.speed = shape->pointsPerFrame;
   // The panel commits at most one point per frame; the finger rests at the
   // end until the panel has caught up, then a little longer, and lifts.
   const float step = std::max(1.0f, panel->drawDistanceTreshold);
@@ -209,6 +214,9 @@ bool Bot::BeginStroke() {
   // what an int holds.
   const float hold = std::ceil(length / step - fingerFrames) + 4;
   g.holdFrames = std::isnan(hold) ? 240 : int(std::clamp(hold, 4.0f, 240.0f));
+  // A flick lifts the frame it arrives: what the panel has not caught up
+  // with by then is lost, as from a real quick finger.
+  if (shape && shape->pointsPerFrame > 0) g.holdFrames = 0;
   gesture_ = std::move(g);
   ++strokes_;
   return true;
@@ -365,7 +373,7 @@ void Bot::Fight(double now) {
   if (locked && !sawBreak_ && nextStrokeAt_ >= 0)
     nextStrokeAt_ = std::min(nextStrokeAt_, now + rng_.Range(settings_.reactionMin, settings_.reactionMax));
   sawBreak_ = locked;
-  if (!canDraw) return;
+  if (!canDraw || (settings_.shape && settings_.shape->kind == BotShape::Kind::None)) return;
   if (nextStrokeAt_ < 0) nextStrokeAt_ = now + rng_.Range(0.2f, 0.6f);
   if (now >= nextStrokeAt_ && BeginStroke()) nextStrokeAt_ = kNever;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // A stand-in player for unattended runs of the level. It plays only through
 // the input layer, with one finger, as a person would: it taps the play
-// button, draws library sketches on the sketch panel one point every frame
-// or two, draws again every few seconds or soon after its fighter's arms
+// button, draws library sketches (or the one shape it was pinned to) on the
+// sketch panel one point every frame or two, draws again every few seconds or soon after its fighter's arms
 // break, and taps the restart button once the end panel has shown for a
 // moment. Everything it decides comes from its own seeded random source and
 // from game time, so the same seed and frame time play the same game.
@@ -21,6 +21,7 @@
 #include "core/platform/Random.h"
 #include "core/scene/Object.h"
 
+struct BotShape;
 class Engine;
 class UiManager;
 class PlayerCharacter;
@@ -66,6 +67,9 @@ class Bot {
     float scaleMin = 0.8f, scaleMax = 1.25f;
     // Seconds the end panel is looked at before the restart tap.
     float endPauseMin = 1.5f, endPauseMax = 2.5f;
+    // The one stroke the bot draws every time (see BotShapes); none draws
+    // library sketches. Not owned: the shape table outlives every bot.
+    const BotShape* shape = nullptr;
   };
 
   Bot(Engine& engine, uint64_t seed, Settings settings);

@@ -7,6 +7,7 @@
 #include "audio/AudioSystem.h"
 #include "core/platform/Log.h"
 #include "core/platform/Random.h"
+#include "match/UiManager.h"
 
 uint64_t GameSeed(const Options& o, bool headless) {
   if (o.seedGiven || headless || o.bot || !o.screenshot.empty()) return o.seed;
@@ -26,6 +27,7 @@ std::unique_ptr<Engine> MakeEngine(const Options& o, bool headless) {
   c.headless = headless;
   auto engine = std::make_unique<Engine>(c);
   engine->InstallSystems();
+  if (o.startLevel > 0) UiManager::SetLevel(engine->platform, o.startLevel - 1);
   if (o.mute)
     if (AudioSystem* audio = AudioSystem::Of(*engine)) audio->SetMuted(true);
   AnalyticsService::Of(*engine).StartUploads(o.analyticsUrl);

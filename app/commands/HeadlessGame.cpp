@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "app/commands/Bot.h"
+#include "app/commands/BotShapes.h"
 #include "app/commands/Commands.h"
 #include "app/commands/GameSetup.h"
 #include "app/commands/StdoutLines.h"
@@ -111,6 +112,7 @@ int RunBot(Options o) {
 
   Bot::Settings settings;
   settings.levelSeconds = o.levelSeconds;
+  settings.shape = o.botShape.empty() ? nullptr : BotShapes::Find(o.botShape);
   Bot bot(*engine, o.seed, settings);
   const float dt = float(o.dt);
 

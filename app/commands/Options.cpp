@@ -1,5 +1,7 @@
 #include "app/commands/Options.h"
 
+#include "app/commands/BotShapes.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -50,6 +52,10 @@ const char* Usage() {
          "                         temporary folder, removed afterwards, unless --data-dir is given)\n"
          "  --levels N             levels the bot plays (default 1)\n"
          "  --level-seconds T      game time before a bot's level is a timeout (default 300)\n"
+         "  --bot-shape NAME       the bot draws only this shape: zigzag, bar, hook, library (its usual\n"
+         "                         sketches), arc, none (never draws), down, stub or flick\n"
+         "  --start-level N        start at level N (1 or more); replaces the level stored in the data\n"
+         "                         folder, so give --data-dir to keep a player's progress apart\n"
          "  --screenshot FILE      render, write the last frame to a PNG, exit (needs the window: not with\n"
          "                         --headless)\n"
          "  --size WxH             window size\n"
@@ -113,6 +119,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       if (!value(a, v) || !ParseNumber(v, o.levels) || o.levels < 1) return need("a number of levels (1 or more)");
     } else if (a == "--level-seconds") {
       if (!value(a, v) || !ParseNumber(v, o.levelSeconds) || o.levelSeconds <= 0) return need("a positive number of seconds");
+    } else if (a == "--bot-shape") {
+      if (!value(a, v) || v.empty()) return need(("a shape name (" + BotShapes::Names() + ")").c_str());
+      if (!BotShapes::Find(v)) return {std::nullopt, "unknown bot shape: " + v + " (shapes: " + BotShapes::Names() + ")"};
+      o.botShape = v;
+    } else if (a == "--start-level") {
+      if (!value(a, v) || !ParseNumber(v, o.startLevel) || o.startLevel < 1) return need("a level number (1 or more)");
     } else if (a == "--seed") {
       if (!value(a, v) || !ParseNumber(v, o.seed)) return need("a whole number");
       o.seedGiven = true;

@@ -17,6 +17,8 @@ struct Options {
   int frames = -1;             // -1: run until the window closes (headless: 600)
   int levels = 1;              // bot runs
   double levelSeconds = 300;   // bot runs: game time before a level counts as a timeout
+  std::string botShape;        // bot runs: the one shape it draws (BotShapes); empty: library sketches
+  int startLevel = 0;          // 1 or more: the stored level is set so the game starts there
   // Without --seed a windowed game seeds from the clock (GameSeed); headless,
   // bot and screenshot runs use this fixed default so that they repeat.
   uint64_t seed = 1;

@@ -9,6 +9,7 @@
 #endif
 
 #include "core/engine/Engine.h"
+#include "match/UiManager.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -30,9 +31,9 @@ void SoakProbe::OnFrame() {
   // The marker goes with the scene on the next load (it is not kept).
   marker_ = &GetScene().CreateNode("SoakMarker");
   const int bodies = engine->Physics() ? engine->Physics()->BodyCount() : -1;
-  std::fprintf(stderr, "soak: load %d nodes %zu components %zu routines %zu bodies %d heap %zu rss %zu\n", loads_,
-               GetScene().NodeCount(), GetScene().ComponentCount(), engine->routines.Count(), bodies,
-               LiveHeapBytes(), ResidentKilobytes());
+  std::fprintf(stderr, "soak: load %d nodes %zu components %zu routines %zu bodies %d heap %zu rss %zu level %d\n",
+               loads_, GetScene().NodeCount(), GetScene().ComponentCount(), engine->routines.Count(), bodies,
+               LiveHeapBytes(), ResidentKilobytes(), UiManager::Level(engine->platform));
   std::fflush(stderr);
 }
 

@@ -2,11 +2,12 @@
 // Counters for soak runs. With INKFIST_SOAK set in the environment, every
 // engine gets a probe on a node kept across loads; on the first frame after
 // each scene load it writes one line to standard error:
-//   soak: load <n> nodes <N> components <C> routines <R> bodies <B> heap <bytes> rss <kB>
+//   soak: load <n> nodes <N> components <C> routines <R> bodies <B> heap <bytes> rss <kB> level <L>
 // (heap: live heap bytes, from the address sanitizer's allocator when the
-// build has it, else from malloc's statistics). scripts/soak reads these
-// lines and checks that nothing grows from level to level (heap 0: no
-// allocator statistics on this platform). Without the
+// build has it, else from malloc's statistics; level: the levels won so
+// far, which choose the level's layout and fighters). scripts/soak reads
+// these lines and checks that nothing grows from one load of a level to
+// the next (heap 0: no allocator statistics on this platform). Without the
 // variable nothing is added.
 
 #include <cstddef>

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/commands/Bot.h"
+#include "app/commands/BotShapes.h"
 #include "app/commands/ColliderDebugView.h"
 #include "app/commands/Commands.h"
 #include "app/commands/GameSetup.h"
@@ -283,6 +284,7 @@ int RunWindowed(const Options& o) {
   if (o.bot) {
     Bot::Settings settings;
     settings.levelSeconds = o.levelSeconds;
+    settings.shape = o.botShape.empty() ? nullptr : BotShapes::Find(o.botShape);
     run->bot = std::make_unique<Bot>(engine, o.seed, settings);
     run->botLevels = o.levels;
     run->botScene = engine.scene.ActiveBuildIndex();

@@ -11,9 +11,11 @@ Committed points go into sketch space as (SCALE * P.x - C.x, SCALE * P.y -
 C.y) for the screen position P and the panel pivot C.
 
 Panel of the arena scene this library is drawn for: pivot at (540, 480) on
-a 1080 x 1920 screen, step 20 pixels, scale 0.05, so consecutive points are
-1 sketch unit apart, and a 10 to 28 point stroke makes an arm 10 to 28
-units long, 3 to 9 times the builder's arm thickness of 3.
+a 1080 x 1920 screen, step 40 pixels, scale 0.05, so consecutive points are
+2 sketch units apart. Every stroke is drawn to the same length, REACH
+pixels of finger path, so each uses the panel's whole budget of 14 points
+(28 units, 7 times the builder's arm thickness of 4) and the strokes differ
+in shape alone.
 
     python3 strokes.py > lastDrawn.json
     inkfist sketches pack lastDrawn.json ../lastDrawn.bytes
@@ -24,9 +26,10 @@ import math
 import struct
 
 PIVOT = (540.0, 480.0)
-STEP = 20.0
+STEP = 40.0
 SCALE = 0.05
 FINGER = 14.0  # pixels a frame: a steady drawing hand (about 840 px/s)
+REACH = 540.0  # pixels of finger path in every stroke: 13 to 14 points
 
 
 def f32(v):
@@ -43,6 +46,11 @@ def curve(fn, n=120):
 
 def replay(path):
     """The points the panel commits for a finger following `path`."""
+    # Every stroke is drawn at the same length: the panel's whole budget.
+    length = sum(math.hypot(bx - ax, by - ay) for (ax, ay), (bx, by) in zip(path, path[1:]))
+    k = REACH / length
+    ox, oy = path[0]
+    path = [(ox + (x - ox) * k, oy + (y - oy) * k) for x, y in path]
     # The finger's positions, frame by frame, at constant speed.
     frames = [path[0]]
     left = FINGER

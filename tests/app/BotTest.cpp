@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/commands/Bot.h"
+#include "app/commands/BotShapes.h"
+#include "app/commands/Options.h"
 #include "core/nrbf/FloatJagged3.h"
 #include "core/nrbf/NrbfWriter.h"
 #include "core/ui/UIRect.h"
@@ -18,6 +20,7 @@
 #include "fighters/PlayerCharacter.h"
 #include "match/UiManager.h"
 #include "sketching/UIDrawer.h"
+#include "scenes/SceneKit.h"
 #include "support/RunProgram.h"
 #include "support/TestEngine.h"
 
@@ -130,6 +133,43 @@ TEST(BotRun, SameSeedSameGameAndTimeoutsRestartTheLevel) {
   EXPECT_EQ(lines[2], "summary: levels 2 wins 0 losses 0 timeouts 2 kills 0 money 0");
 }
 
+// A pinned shape plays the same game twice over, and a start level is the
+// first level played.
+TEST(BotRun, SameShapeAndSeedPlayTheSameFromTheStartLevel) {
+  TempDir a, b;
+  const std::string args = "--headless --bot --bot-shape hook --levels 2 --level-seconds 40 --seed 5 --start-level 3 --data-dir ";
+  ProgramResult first = RunBot(args + a.path);
+  ProgramResult second = RunBot(args + b.path);
+  ASSERT_EQ(first.status, 0);
+  EXPECT_EQ(first.out, second.out);
+  EXPECT_EQ(first.out.rfind("level 3: ", 0), 0u) << first.out;
+}
+
+TEST(BotShapes, EveryNameResolvesAndAnUnknownOneListsThem) {
+  for (const char* name : {"zigzag", "bar", "hook", "library", "arc", "none", "down", "stub", "flick"}) {
+    const BotShape* shape = BotShapes::Find(name);
+    ASSERT_NE(shape, nullptr) << name;
+    auto parsed = ParseOptions({"--bot", "--bot-shape", name});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(parsed.options->botShape, name);
+    if (shape->kind != BotShape::Kind::Stroke) continue;
+    // Measured in panel steps: no jump between two points is longer than
+    // a step (a corner may cut one shorter).
+    ASSERT_GE(shape->points.size(), 5u) << name;
+    for (size_t i = 1; i < shape->points.size(); ++i) {
+      const float d = glm::length(shape->points[i] - shape->points[i - 1]);
+      EXPECT_GT(d, 0.3f) << name << " " << i;
+      EXPECT_LT(d, 1.2f) << name << " " << i;
+    }
+  }
+  auto unknown = ParseOptions({"--bot", "--bot-shape", "spiral"});
+  EXPECT_FALSE(unknown.options);
+  EXPECT_NE(unknown.error.find("spiral"), std::string::npos) << unknown.error;
+  EXPECT_NE(unknown.error.find(BotShapes::Names()), std::string::npos) << unknown.error;
+  EXPECT_FALSE(ParseOptions({"--bot", "--bot-shape"}).options);
+  EXPECT_FALSE(ParseOptions({"--start-level", "0"}).options);
+}
+
 TEST(BotRun, WithoutDataDirLeavesThePlayersFolderAlone) {
   TempDir home, tmp;
   std::string env = "XDG_DATA_HOME=" + home.path + " TMPDIR=" + tmp.path;
@@ -235,13 +275,13 @@ TEST_F(BotPlayTest, DrawsLibraryStrokesThroughThePanelAndRestarts) {
   ASSERT_GE(sketches.size(), 2u) << "the bot draws again during a level";
   EXPECT_EQ(int(sketches.size()), bot.Strokes());
   for (const auto& s : sketches) {
-    // 20 library steps at 0.8 to 1.25 times their size: the whole stroke
-    // made it onto the panel, none of it cut off at an edge or left behind
-    // by a finger faster than the panel.
-    EXPECT_GE(s.size(), 15u);
-    EXPECT_LE(s.size(), 26u);
+    // 20 library units at 0.8 to 1.25 times their size, a point every two:
+    // the whole stroke made it onto the panel, none of it cut off at an
+    // edge or left behind by a finger faster than the panel.
+    EXPECT_GE(s.size(), 8u);
+    EXPECT_LE(s.size(), 14u);
     for (size_t i = 1; i < s.size(); ++i) {
-      EXPECT_NEAR(glm::length(s[i] - s[i - 1]), 1.0f, 1e-3f);
+      EXPECT_NEAR(glm::length(s[i] - s[i - 1]), SceneKit::kArenaStrokeStep, 1e-3f);
       EXPECT_NEAR(s[i].y, s[0].y, 1e-3f) << "a straight stroke stays straight";
     }
   }
@@ -256,6 +296,46 @@ TEST_F(BotPlayTest, DrawsLibraryStrokesThroughThePanelAndRestarts) {
     replaying = !firstLevel && ui && ui->playButton && !ui->playButton->ActiveSelf();
   }
   EXPECT_TRUE(replaying);
+}
+
+// Pinned to a shape, the bot draws that shape and nothing from the
+// library; a flick outruns the panel, which keeps one point a frame; and
+// the never-drawing bot leaves the panel alone.
+TEST_F(BotPlayTest, DrawsItsPinnedShapeThroughThePanel) {
+  const struct {
+    const char* shape;
+    size_t minPoints, maxPoints;  // per sketch; 0 and 0: no sketch at all
+  } cases[] = {
+      {"bar", 14, 14},    // 45 units: longer than the panel keeps
+      {"flick", 8, 12},   // 60 units crossed at 6 a frame: one point a frame
+      {"none", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shape);
+    scene().LoadNow(0);
+    std::vector<std::vector<Vec2>> sketches;
+    Subscription sub =
+        UIDrawer::onDrawFinish.In(scene()).Subscribe([&](std::vector<Vec2> s) { sketches.push_back(std::move(s)); });
+    Bot::Settings settings;
+    settings.shape = BotShapes::Find(c.shape);
+    Bot bot(*engine, 3, settings);
+    for (int frame = 0; frame < 60 * 12; ++frame) {
+      bot.BeforeFrame();
+      engine->RunFrame(1.0f / 60);
+      if (bot.AfterFrame()) break;
+    }
+    if (c.maxPoints == 0) {
+      EXPECT_EQ(bot.Strokes(), 0);
+      EXPECT_TRUE(sketches.empty());
+      continue;
+    }
+    ASSERT_GE(sketches.size(), 1u);
+    for (const auto& s : sketches) {
+      EXPECT_GE(s.size(), c.minPoints);
+      EXPECT_LE(s.size(), c.maxPoints);
+      for (const Vec2& p : s) EXPECT_NEAR(p.y, s[0].y, 1e-3f) << "straight";
+    }
+  }
 }
 
 TEST_F(BotPlayTest, DrawsAgainSoonAfterAnArmBreaks) {

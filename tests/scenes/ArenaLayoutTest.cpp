@@ -11,6 +11,7 @@
 #include "core/ui/UIRect.h"
 #include "match/UiManager.h"
 #include "sketching/UIDrawer.h"
+#include "scenes/SceneKit.h"
 #include "support/TestEngine.h"
 
 namespace {
@@ -115,7 +116,7 @@ TEST_F(ArenaLayoutTest, PanelKeepsItsPlaceDuringAStrokeAndTakesTheNewOneAfter) {
   const float stepBefore = panel->drawDistanceTreshold;
 
   // The window turns while a finger draws a straight line: the stroke's
-  // points stay one unit apart on one line.
+  // points stay one step apart on one line.
   Vec2 at = before.min + before.Size() * Vec2(0.1f, 0.5f);
   input().FeedTouch(0, TouchPhase::Began, at);
   Frames(1);
@@ -131,7 +132,7 @@ TEST_F(ArenaLayoutTest, PanelKeepsItsPlaceDuringAStrokeAndTakesTheNewOneAfter) {
   ASSERT_EQ(sketches.size(), 1u);
   ASSERT_GE(sketches[0].size(), 10u);
   for (size_t i = 1; i < sketches[0].size(); ++i) {
-    EXPECT_NEAR(glm::length(sketches[0][i] - sketches[0][i - 1]), 1.0f, 1e-3f);
+    EXPECT_NEAR(glm::length(sketches[0][i] - sketches[0][i - 1]), SceneKit::kArenaStrokeStep, 1e-3f);
     EXPECT_NEAR(sketches[0][i].y, sketches[0][0].y, 1e-3f);
   }
 
@@ -156,7 +157,7 @@ TEST_F(ArenaLayoutTest, PanelKeepsItsPlaceDuringAStrokeAndTakesTheNewOneAfter) {
   ASSERT_EQ(sketches.size(), 2u);
   ASSERT_GE(sketches[1].size(), 10u);
   for (size_t i = 1; i < sketches[1].size(); ++i)
-    EXPECT_NEAR(glm::length(sketches[1][i] - sketches[1][i - 1]), 1.0f, 1e-3f);
+    EXPECT_NEAR(glm::length(sketches[1][i] - sketches[1][i - 1]), SceneKit::kArenaStrokeStep, 1e-3f);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "fighters/AiCharacter.h"
 #include "match/UiManager.h"
 #include "sketching/UIDrawer.h"
+#include "scenes/SceneKit.h"
 #include "support/TestEngine.h"
 
 namespace {
@@ -53,7 +54,7 @@ TEST_F(ArenaStrokeTest, SlowStrokeWhileAFighterFallsIsAnnounced) {
   Frames(2);
   EXPECT_FALSE(panel->drawing());
   ASSERT_EQ(sketches.size(), 1u);
-  EXPECT_GE(sketches[0], 20u);
+  EXPECT_EQ(sketches[0], size_t(SceneKit::kArenaStrokePoints)) << "the whole budget, none of it lost to the fall";
 }
 
 }  // namespace
