@@ -21,6 +21,8 @@ inkfist_install() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# Parallel jobs for builds: INKFIST_JOBS when set (a shared machine), else
+# every core.
 inkfist_jobs() {
-  nproc 2>/dev/null || echo 2
+  if [ -n "${INKFIST_JOBS:-}" ]; then echo "$INKFIST_JOBS"; else nproc 2>/dev/null || echo 2; fi
 }

@@ -14,6 +14,7 @@
 #include "app/commands/GameSetup.h"
 #include "app/commands/StdoutLines.h"
 #include "core/engine/Engine.h"
+#include "core/engine/FramePacer.h"
 #include "core/platform/Files.h"
 #include "core/platform/Log.h"
 #include "core/render/GLRenderer.h"
@@ -29,7 +30,6 @@
 namespace {
 
 constexpr float kMaxFrameTime = 0.1f;     // a stall never becomes one huge step
-constexpr double kPacedFrame = 1.0 / 60;  // without vsync
 constexpr double kTimingPeriod = 5;       // seconds between frame-time lines
 constexpr int kMaxBotFrames = 240;        // fixed frames per drawn frame in bot runs
 constexpr double kNoLevelSeconds = 10;    // bot runs: game time to wait for a level
@@ -85,10 +85,7 @@ struct WindowedRun {
   std::string screenshot;
   int status = 0;
   bool wasPaused = false;
-  // A driver may claim vsync and still return at once (virtual displays):
-  // after enough too-short frames the loop paces itself.
-  int shortFrames = 0;
-  bool selfPaced = false;
+  FramePacer pacer;
   FrameTimer timer;
   SketchReporter sketches;
   // Bot runs (--bot): the bot plays `botLevels` levels at a fixed frame
@@ -162,7 +159,10 @@ bool WindowedFrame(WindowedRun& run) {
   }
   double now = Window::Now();
   float dt = run.fixedDt > 0 ? run.fixedDt : float(std::clamp(now - run.lastTime, 0.0, double(kMaxFrameTime)));
-  if (run.wasPaused) dt = 0;  // the paused time does not count
+  if (run.wasPaused) {
+    dt = 0;  // the paused time does not count
+    run.pacer.Restart();
+  }
   run.wasPaused = false;
   run.lastTime = now;
   int engineFrames = 1;
@@ -201,13 +201,13 @@ bool WindowedFrame(WindowedRun& run) {
 #endif
   }
 #ifndef __EMSCRIPTEN__
+  // The browser paces by its animation frames; screenshot runs draw their
+  // fixed frames as fast as they can.
   if (run.fixedDt <= 0) {
-    double spent = Window::Now() - now;
-    if (!run.selfPaced && run.window->VSync()) {
-      run.shortFrames = spent < 0.004 ? run.shortFrames + 1 : 0;
-      run.selfPaced = run.shortFrames > 30;
-    }
-    if ((run.selfPaced || !run.window->VSync()) && spent < kPacedFrame) Window::Sleep(kPacedFrame - spent);
+    const bool wasSelfPaced = run.pacer.SelfPaced();
+    Window::Sleep(run.pacer.SleepBeforeNext(Window::Now(), run.window->VSync()));
+    if (run.pacer.SelfPaced() && !wasSelfPaced)
+      Log::Info("The display's sync does not hold frames back: the game paces itself");
   }
 #endif
   return true;
@@ -290,6 +290,7 @@ int RunWindowed(const Options& o) {
     }
   }
   int frameLimit = o.screenshot.empty() ? o.frames : -1;
+  run->pacer = FramePacer(o.fps);
   run->lastTime = Window::Now();
   const char* timing = std::getenv("INKFIST_FRAME_TIMES");
   run->timer.on = timing && *timing && std::string(timing) != "0";

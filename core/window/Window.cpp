@@ -102,6 +102,12 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& er
     return nullptr;
   }
   SDL_GL_MakeCurrent(w->window_, w->context_);
+  int buffers = 0, samples = 0;
+  SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &buffers);
+  SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
+  w->samples_ = buffers > 0 ? samples : 0;
+  Log::Info(w->samples_ > 1 ? "Edges smoothed with " + std::to_string(w->samples_) + "x multisampling"
+                            : std::string("Edges drawn without multisampling (the driver offers none)"));
   // Adaptive sync first, then plain sync; without either the game loop
   // paces itself.
   w->vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
