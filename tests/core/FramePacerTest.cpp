@@ -64,9 +64,18 @@ TEST(FramePacer, TrustsAWorkingSyncAndTakesOverFromOneThatReturnsAtOnce) {
   // A driver that grants sync and returns at once, while each frame takes
   // longer than the old 4 ms test allowed (a software renderer).
   FramePacer claimed(60);
-  const double rate = Rate(claimed, 600, 1.0 / 150, true);
-  EXPECT_TRUE(claimed.SelfPaced());
-  EXPECT_LT(rate, 61);
+  now = 0;
+  double pacedFrom = -1;
+  for (int i = 0; i < 600; ++i) {
+    now += 1.0 / 150;
+    now += claimed.SleepBeforeNext(now, true);
+    if (claimed.SelfPaced() && pacedFrom < 0) {
+      pacedFrom = now;
+      EXPECT_EQ(i, FramePacer::kFastFrames);  // the first frame has none before it
+    }
+  }
+  ASSERT_TRUE(claimed.SelfPaced());
+  EXPECT_NEAR((599 - FramePacer::kFastFrames) / (now - pacedFrom), 60, 0.2);
   // A few fast frames between synced ones do not count.
   FramePacer jitter(60);
   now = 0;
