@@ -6,6 +6,7 @@
 
 #include "core/platform/Log.h"
 #include "core/window/SdlInput.h"
+#include "core/window/WindowFit.h"
 
 namespace {
 
@@ -69,14 +70,11 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& er
 
   int width = config.width, height = config.height;
   if (width <= 0 || height <= 0) {
-    // A phone-shaped window that fits the display.
-    width = 540;
-    height = 960;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.h < height + 80) {
-      height = std::max(320, usable.h - 80);
-      width = height * 9 / 16;
-    }
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
+    const WindowFit fit = WindowFit::For(usable.w, usable.h);
+    width = fit.width;
+    height = fit.height;
   }
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
