@@ -6,6 +6,7 @@ INKFIST_PACKAGES=(
   libglm-dev libstb-dev libtinyobjloader-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  python3-fonttools
 )
 
 inkfist_install() {
