@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "core/input/Input.h"
 #include "core/math/Math.h"
 #include "core/render/Mesh.h"
 
@@ -100,5 +101,17 @@ SketchLibrary& MakeSketchLibrary(Scene& s);
 // scale, width and colour.
 UIDrawer& MakeSketchPanel(Scene& s, SketchLibrary& library, SceneNode* parent, Vec2 position, Vec2 size,
                           const CardLook& card);
+
+// Where the arena level's drawing panel goes on a screen of `screen` pixels
+// with `safe` insets, and how its camera frames the part of the screen the
+// panel leaves: the arena and the player's fighter stand above the panel,
+// not behind it.
+struct ArenaScreenPlan {
+  Vec2 panelCenter{0}, panelSize{0};  // pixels
+  float step = 0;                     // pixels between the panel's points
+  float fieldOfView = 60;             // degrees
+  Vec2 viewCenter{0.5f, 0.5f};        // the camera's axis on the screen (Camera::viewCenter)
+};
+ArenaScreenPlan PlanArenaScreen(Vec2 screen, ScreenInsets safe);
 
 }  // namespace SceneKit
