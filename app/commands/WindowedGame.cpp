@@ -19,6 +19,7 @@
 #include "core/platform/Log.h"
 #include "core/render/GLRenderer.h"
 #include "core/render/PngWriter.h"
+#include "core/ui/UIRect.h"
 #include "core/ui/UIText.h"
 #include "core/window/Window.h"
 #include "sketching/UIDrawer.h"
@@ -234,6 +235,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* inkfist_text_of(const char* nodeName
   if (gBrowserRun && gBrowserRun->engine && nodeName) {
     if (SceneNode* n = gBrowserRun->engine->scene.Find(nodeName))
       if (UIText* t = n->GetComponent<UIText>()) text = t->text;
+  }
+  return text.c_str();
+}
+
+// For the page's tests: where the node of that name sits on the screen, as
+// "left bottom right top" in drawing pixels (y up), followed by the screen's
+// width and height; "" when there is no such node with a rectangle.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* inkfist_rect_of(const char* nodeName) {
+  static std::string text;
+  text.clear();
+  if (gBrowserRun && gBrowserRun->engine && nodeName) {
+    if (SceneNode* n = gBrowserRun->engine->scene.Find(nodeName))
+      if (UIRect* r = n->GetComponent<UIRect>()) {
+        const ScreenRect s = r->Screen();
+        const Vec2 screen = gBrowserRun->engine->input.ScreenSize();
+        char line[160];
+        std::snprintf(line, sizeof line, "%.1f %.1f %.1f %.1f %.0f %.0f", s.min.x, s.min.y, s.max.x, s.max.y, screen.x,
+                      screen.y);
+        text = line;
+      }
   }
   return text.c_str();
 }

@@ -8,6 +8,20 @@
 #include "core/window/SdlInput.h"
 #include "core/window/WindowFit.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The page's safe-area insets in page pixels (Module.inkfistSafeArea, which
+// the page measures from its CSS), one side at a time: 0 left, 1 right,
+// 2 top, 3 bottom. Anything but a number reads as 0.
+EM_JS(double, inkfist_page_safe_inset, (int side), {
+  var a = Module['inkfistSafeArea'];
+  if (!a) return 0;
+  var v = [a.left, a.right, a.top, a.bottom][side];
+  return typeof v === 'number' && isFinite(v) ? v : 0;
+});
+#endif
+
 namespace {
 
 std::string Lower(std::string s) {
@@ -131,6 +145,15 @@ void Window::UpdateSizes(Input& input) {
   // A zero size would make the cameras and the canvas divide by zero; keep
   // the last real size while paused.
   if (dw > 0 && dh > 0) input.SetScreenSize(drawable_);
+#ifdef __EMSCRIPTEN__
+  // In the page the insets come in page pixels; the game counts drawing
+  // pixels. A desktop window has none.
+  if (dw > 0 && dh > 0 && ww > 0) {
+    const float k = float(dw) / float(ww);
+    input.SetSafeInsets({float(inkfist_page_safe_inset(0)) * k, float(inkfist_page_safe_inset(1)) * k,
+                         float(inkfist_page_safe_inset(2)) * k, float(inkfist_page_safe_inset(3)) * k});
+  }
+#endif
 }
 
 void Window::Handle(const SDL_Event& e, Input& input) {
