@@ -7,9 +7,15 @@ FramePacer::FramePacer(double fps) : period_(fps > 0 && std::isfinite(fps) ? 1 /
 double FramePacer::SleepBeforeNext(double now, bool vsync) {
   if (!(period_ > 0)) return 0;
   if (vsync && !selfPaced_) {
-    if (last_ >= 0) fast_ = now - last_ < kFastShare * period_ ? fast_ + 1 : 0;
+    if (last_ >= 0) {
+      double& slot = intervals_[counted_ % kFastFrames];
+      if (counted_ >= kFastFrames) sum_ -= slot;
+      slot = now - last_;
+      sum_ += slot;
+      ++counted_;
+    }
     last_ = now;
-    selfPaced_ = fast_ >= kFastFrames;
+    selfPaced_ = counted_ >= kFastFrames && sum_ < kFastFrames * kFastShare * period_;
     if (!selfPaced_) return 0;
   }
   if (next_ < 0) {
@@ -27,5 +33,6 @@ double FramePacer::SleepBeforeNext(double now, bool vsync) {
 void FramePacer::Restart() {
   last_ = -1;
   next_ = -1;
-  fast_ = 0;
+  counted_ = 0;
+  sum_ = 0;
 }

@@ -3,17 +3,18 @@
 // swap, it says how long to sleep before the next frame begins.
 //
 // With the display's sync the swap does the waiting and the pacer sleeps
-// nothing, unless frames still come faster than the target for a while (a
-// driver that claims sync and returns at once, as virtual displays do):
-// from then on it paces by itself for the rest of the run. Without sync
+// nothing, unless frames still come faster than the target on average over
+// the last kFastFrames (a driver that claims sync and returns at once, as
+// virtual displays do, however uneven the frames): from then on it paces by
+// itself for the rest of the run. Without sync
 // every frame gets a start one period after the last one's; a frame that
 // ran late lets the next begin at once, and one more than a period late
 // starts a fresh schedule rather than a burst of catch-up frames.
 
 class FramePacer {
  public:
-  // Frames that come faster than kFastShare of a period, this many in a
-  // row, show that the display's sync does not hold the game back.
+  // This many frames whose mean time is below kFastShare of a period show
+  // that the display's sync does not hold the game back.
   static constexpr int kFastFrames = 30;
   static constexpr double kFastShare = 0.9;
 
@@ -34,6 +35,8 @@ class FramePacer {
   double period_ = 0;
   double last_ = -1;  // the previous call's `now`; < 0: none yet
   double next_ = -1;  // when the next frame may begin; < 0: no schedule yet
-  int fast_ = 0;
+  double intervals_[kFastFrames] = {};  // the last frames' times, a ring
+  int counted_ = 0;                      // frames in the ring, at most kFastFrames
+  double sum_ = 0;                       // of the ring
   bool selfPaced_ = false;
 };

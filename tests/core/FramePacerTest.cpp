@@ -76,6 +76,15 @@ TEST(FramePacer, TrustsAWorkingSyncAndTakesOverFromOneThatReturnsAtOnce) {
   }
   ASSERT_TRUE(claimed.SelfPaced());
   EXPECT_NEAR((599 - FramePacer::kFastFrames) / (now - pacedFrom), 60, 0.2);
+  // Uneven frames from a driver that does not wait, each second one slower
+  // than the target: the mean still gives it away.
+  FramePacer uneven(60);
+  now = 0;
+  for (int i = 0; i < 200; ++i) {
+    now += i % 2 ? 0.018 : 0.008;
+    now += uneven.SleepBeforeNext(now, true);
+  }
+  EXPECT_TRUE(uneven.SelfPaced());
   // A few fast frames between synced ones do not count.
   FramePacer jitter(60);
   now = 0;
