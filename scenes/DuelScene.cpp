@@ -51,12 +51,9 @@ class DuelReferee final : public Component {
   Ref<UIDrawer> panel;
   Ref<CameraController> rig;
   Ref<SceneNode> platform;
-  // Shown when the duel is over: "again" reloads the duel, "arena" the
-  // game's level.
+  // Switched on when the duel is over: "again" reloads the duel, "arena"
+  // the game's level.
   Ref<SceneNode> endButtons;
-
-  enum class Outcome { Playing, Won, Lost };
-  Outcome outcome() const { return outcome_; }
 
   void OnStart() override {
     Ref<DuelReferee> self(this);
@@ -64,7 +61,6 @@ class DuelReferee final : public Component {
       if (DuelReferee* r = self.Get())
         if (PlayerCharacter* p = r->player.Get()) p->StartPlayer();
     });
-    if (SceneNode* b = endButtons.Get()) b->SetActive(false);
     StartRoutine(Release());
   }
 
@@ -88,6 +84,7 @@ class DuelReferee final : public Component {
   }
 
  private:
+  enum class Outcome { Playing, Won, Lost };
   Subscription sketches_;
   Outcome outcome_ = Outcome::Playing;
   bool released_ = false;
@@ -208,15 +205,15 @@ CameraController& BuildCameraRig(Scene& s, SceneNode& arena, SceneNode& player) 
   return rig;
 }
 
-// The sketch panel across the lower screen and the banner over the top.
+// What BuildPanel makes that the referee needs.
 struct DuelUi {
   UIText* banner;
   UIDrawer* drawer;
   SceneNode* endButtons;
 };
 
-// Two buttons side by side in the middle of the screen, for the end of the
-// duel: the duel again, or the arena level.
+// Two buttons side by side in the middle of the screen, switched off until
+// the end of the duel: the duel again, or the arena level.
 SceneNode& BuildEndButtons(Scene& s, SceneNode& ui) {
   SceneNode& row = MakeUiNode(s, "EndButtons", &ui, {kReference.x / 2, kReference.y * 0.45f}, {1000, 200});
   auto style = [](ButtonParts b, Rgba color) {
@@ -233,9 +230,12 @@ SceneNode& BuildEndButtons(Scene& s, SceneNode& ui) {
   ButtonParts arena = MakeButton(s, "ArenaButton", &row, {250, 0}, {440, 150}, "ARENA", 80);
   style(arena, Rgba(0.98f, 0.62f, 0.22f, 1));
   arena.button->onClick = [scene = &s] { scene->Load(0); };
+  row.SetActive(false);
   return row;
 }
 
+// The sketch panel across the lower screen, the banner over the top and
+// the buttons for the end.
 DuelUi BuildPanel(Scene& s, SketchLibrary& library) {
   SceneNode& ui = MakeCanvas(s, kReference).Node();
   const Vec2 panelSize(1000, 520);
