@@ -236,24 +236,25 @@ class ArenaLayout final : public Component {
   void Apply() {
     const Vec2 screen = ScreenNow(GetScene());
     const float u = ShortSideScale(screen);
-    if (Camera* cam = camera.Get()) cam->fieldOfView = screen.y > screen.x ? 62 : 48;
+    const ArenaScreenPlan plan = PlanArenaScreen(screen, GetEngine().input.SafeInsets());
+    if (Camera* cam = camera.Get()) {
+      cam->fieldOfView = plan.fieldOfView;
+      cam->viewCenter = plan.viewCenter;
+    }
     UIDrawer* d = drawer.Get();
     if (!d) return;
     SceneNode& panel = d->Node();
     UIRect* rect = panel.GetComponent<UIRect>();
     if (!rect) return;
     if (!d->drawing()) {
-      const Vec2 size(screen.x * 0.92f, screen.y * 0.30f);
-      rect->size = size;
-      const Vec3 at(screen.x / 2, screen.y * 0.03f + size.y / 2, 0);
+      rect->size = plan.panelSize;
+      const Vec3 at(plan.panelCenter, 0);
       if (panel.Position() != at) panel.SetPosition(at);
       if (UIImage* card = panel.GetComponent<UIImage>()) {
         card->cornerRadius = 34 * u;
         card->borderWidth = 5 * u;
       }
-      // About 48 steps up the screen: a quick flick across the panel, one
-      // point a frame, still makes an arm of more than half the budget.
-      const float step = std::max(12.0f, screen.y * 0.0208f);
+      const float step = plan.step;
       d->drawDistanceTreshold = step;
       d->width = std::max(4.0f, 12 * u);
       d->scaleFactor = kArenaStrokeStep / step;  // consecutive points one step apart in sketch units

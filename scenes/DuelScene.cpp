@@ -4,7 +4,9 @@
 // sketch library. A kill zone below the platform takes whoever falls.
 //
 // The duel runs without the match controller: its referee starts the
-// fight itself (see DuelReferee).
+// fight itself, and ends it when the player falls or is the last one left:
+// the panel closes, the camera glides back over the platform and two
+// buttons offer the duel again or the arena level (see DuelReferee).
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +21,8 @@
 #include "core/render/Camera.h"
 #include "core/render/Primitives.h"
 #include "core/scene/Scene.h"
+#include "core/ui/UIButton.h"
+#include "core/ui/UIImage.h"
 #include "core/ui/UIRect.h"
 #include "core/ui/UIText.h"
 #include "fighters/AiCharacter.h"
@@ -45,6 +49,12 @@ class DuelReferee final : public Component {
   Ref<PlayerCharacter> player;
   Ref<UIText> banner;
   Ref<SketchLibrary> library;
+  Ref<UIDrawer> panel;
+  Ref<CameraController> rig;
+  Ref<SceneNode> platform;
+  // Switched on when the duel is over: "again" reloads the duel, "arena"
+  // the game's level.
+  Ref<SceneNode> endButtons;
 
   void OnStart() override {
     Ref<DuelReferee> self(this);
@@ -55,18 +65,53 @@ class DuelReferee final : public Component {
     StartRoutine(Release());
   }
 
+  // The duel is over once the player's fighter is gone (it fell) or every
+  // computer fighter is; the kill zone destroys them at the end of the
+  // frame they fall in, so this sees it on the next one.
+  void OnFrame() override {
+    if (outcome_ == Outcome::Playing) {
+      if (!player.Get())
+        End(Outcome::Lost);
+      else if (released_ && GetScene().FindAll<AiCharacter>().empty())
+        End(Outcome::Won);
+    }
+  }
+
+  // After the end the camera leaves wherever the fall took it (the player
+  // it followed is gone) and frames the platform again.
+  void OnPhysicsStep() override {
+    if (outcome_ == Outcome::Playing) return;
+    if (CameraController* r = rig.Get()) r->ManualUpdate();
+  }
+
  private:
+  enum class Outcome { Playing, Won, Lost };
   Subscription sketches_;
+  Outcome outcome_ = Outcome::Playing;
+  bool released_ = false;
+
+  void End(Outcome o) {
+    outcome_ = o;
+    if (UIText* b = banner.Get()) b->text = o == Outcome::Won ? "YOU WIN!" : "YOU FELL";
+    if (UIDrawer* d = panel.Get()) d->Node().SetActive(false);
+    if (SceneNode* b = endButtons.Get()) b->SetActive(true);
+    if (CameraController* r = rig.Get()) {
+      r->AutoTakePosition = false;
+      r->Target = platform;
+    }
+  }
 
   Routine Release() {
     if (UIText* b = banner.Get()) b->text = "READY?";
     co_await Wait::Seconds(kReleaseDelay);
     if (UIText* b = banner.Get()) b->text = "GO!";
     for (AiCharacter* ai : GetScene().FindAll<AiCharacter>()) ai->StartPlaying();
+    released_ = true;
     if (SketchLibrary* lib = library.Get())
       if (auto first = lib->RandomSketch()) UIDrawer::onDrawFinish.In(GetScene()).Fire(*first);
     co_await Wait::Seconds(1.0f);
-    if (UIText* b = banner.Get()) b->text = "DRAW YOUR ARMS";
+    if (UIText* b = banner.Get())
+      if (outcome_ == Outcome::Playing) b->text = "DRAW YOUR ARMS";
   }
 };
 
@@ -138,7 +183,7 @@ SceneNode& BuildFighters(Scene& s, SceneNode& popup, SketchLibrary& library) {
 }
 
 // The camera rig following the player.
-void BuildCameraRig(Scene& s, SceneNode& arena, SceneNode& player) {
+CameraController& BuildCameraRig(Scene& s, SceneNode& arena, SceneNode& player) {
   const Vec3 camEuler(38, 0, 0);
   const Vec3 offSet(0, -0.4f, 0);  // the player sits above the panel
   const float zoom = 17;
@@ -160,11 +205,41 @@ void BuildCameraRig(Scene& s, SceneNode& arena, SceneNode& player) {
   rig.maxZoom = 26;
   rig.desmoothFactor = 3;
   rig.smoothPosition = true;
+  return rig;
 }
 
-// The sketch panel across the lower screen and the banner over the top;
-// returns the banner.
-UIText& BuildPanel(Scene& s, SketchLibrary& library) {
+// What BuildPanel makes that the referee needs.
+struct DuelUi {
+  UIText* banner;
+  UIDrawer* drawer;
+  SceneNode* endButtons;
+};
+
+// Two buttons side by side in the middle of the screen, switched off until
+// the end of the duel: the duel again, or the arena level.
+SceneNode& BuildEndButtons(Scene& s, SceneNode& ui) {
+  SceneNode& row = MakeUiNode(s, "EndButtons", &ui, {kReference.x / 2, kReference.y * 0.45f}, {1000, 200});
+  auto style = [](ButtonParts b, Rgba color) {
+    b.image->shape = UIImage::Shape::RoundedRect;
+    b.image->cornerRadius = 75;
+    b.image->color = color;
+    b.image->borderWidth = 5;
+    b.image->borderColor = Rgba(1, 1, 1, 0.9f);
+    b.label->color = Rgba(1, 1, 1, 1);
+  };
+  ButtonParts again = MakeButton(s, "AgainButton", &row, {-250, 0}, {440, 150}, "AGAIN", 80);
+  style(again, Rgba(0.34f, 0.84f, 0.42f, 1));
+  again.button->onClick = [scene = &s] { scene->Load(scene->ActiveBuildIndex()); };
+  ButtonParts arena = MakeButton(s, "ArenaButton", &row, {250, 0}, {440, 150}, "ARENA", 80);
+  style(arena, Rgba(0.98f, 0.62f, 0.22f, 1));
+  arena.button->onClick = [scene = &s] { scene->Load(0); };
+  row.SetActive(false);
+  return row;
+}
+
+// The sketch panel across the lower screen, the banner over the top and
+// the buttons for the end.
+DuelUi BuildPanel(Scene& s, SketchLibrary& library) {
   SceneNode& ui = MakeCanvas(s, kReference).Node();
   const Vec2 panelSize(1000, 520);
   CardLook card;
@@ -181,7 +256,8 @@ UIText& BuildPanel(Scene& s, SketchLibrary& library) {
   drawer.lineColor = Rgba(0.10f, 0.12f, 0.28f, 1);
   drawer.particleLimit = 400;
 
-  return MakeLabel(s, "Banner", &ui, {kReference.x / 2, kReference.y - 150}, {1000, 120}, "", 96);
+  UIText& banner = MakeLabel(s, "Banner", &ui, {kReference.x / 2, kReference.y - 150}, {1000, 120}, "", 96);
+  return {&banner, &drawer, &BuildEndButtons(s, ui)};
 }
 
 void Build(Scene& s) {
@@ -191,13 +267,17 @@ void Build(Scene& s) {
   SceneNode& popup = BuildPopup(s);
   SketchLibrary& library = MakeSketchLibrary(s);
   SceneNode& player = BuildFighters(s, popup, library);
-  BuildCameraRig(s, arena, player);
-  UIText& banner = BuildPanel(s, library);
+  CameraController& rig = BuildCameraRig(s, arena, player);
+  DuelUi ui = BuildPanel(s, library);
 
   DuelReferee& referee = s.CreateNode("Referee").AddComponent<DuelReferee>();
   referee.player = player.GetComponent<PlayerCharacter>();
-  referee.banner = &banner;
+  referee.banner = ui.banner;
   referee.library = &library;
+  referee.panel = ui.drawer;
+  referee.rig = &rig;
+  referee.platform = &arena;
+  referee.endButtons = ui.endButtons;
   MakeEffects(s, arena);
   // An ordinary duel shove is an ordinary push to the ear.
   MakeSoundCues(s).referencePush = kPushForce;

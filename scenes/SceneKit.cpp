@@ -1,5 +1,7 @@
 #include "scenes/SceneKit.h"
 
+#include <algorithm>
+
 #include "arena/SplineBrick.h"
 #include "armbuild/ArmSegment.h"
 #include "armbuild/MeshCreator.h"
@@ -147,5 +149,30 @@ UIDrawer& MakeSketchPanel(Scene& s, SketchLibrary& library, SceneNode* parent, V
 SoundCues& MakeSoundCues(Scene& s) { return s.CreateNode("Sound").AddComponent<SoundCues>(); }
 
 MuteButton& MakeMuteButton(Scene& s, SceneNode& n) { return MuteButton::Make(s, n); }
+
+ArenaScreenPlan PlanArenaScreen(Vec2 screen, ScreenInsets safe) {
+  ArenaScreenPlan plan;
+  const bool upright = screen.y > screen.x;
+  // The panel spans the safe width across the lower part of the screen,
+  // above the home bar; its spacing follows the screen's height, so a
+  // stroke has as many points whatever the window.
+  const float safeWidth = screen.x - safe.left - safe.right;
+  plan.panelSize = Vec2(safeWidth * 0.92f, screen.y * 0.30f);
+  plan.panelCenter = Vec2(safe.left + safeWidth / 2, safe.bottom + screen.y * 0.03f + plan.panelSize.y / 2);
+  // About 48 steps up the screen: a quick flick across the panel, one
+  // point a frame, still makes an arm of more than half the budget.
+  plan.step = std::max(12.0f, screen.y * 0.0208f);
+  if (upright) {
+    // The camera's axis goes through the part of the screen between the
+    // panel and the counters along the top, and the view widens a little
+    // to fit the arena into it.
+    const float panelTop = (plan.panelCenter.y + plan.panelSize.y / 2) / screen.y;
+    plan.viewCenter = Vec2(0.5f, panelTop + (1 - panelTop) * 0.40f);
+    plan.fieldOfView = 66;
+  } else {
+    plan.fieldOfView = 48;
+  }
+  return plan;
+}
 
 }  // namespace SceneKit

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "core/input/Input.h"
 #include "core/math/Math.h"
 #include "core/render/Mesh.h"
 
@@ -119,5 +120,17 @@ SoundCues& MakeSoundCues(Scene& s);
 // Turns the UI node `n` (placed and sized by the scene) into the speaker
 // button that mutes the game and remembers it.
 MuteButton& MakeMuteButton(Scene& s, SceneNode& n);
+
+// Where the arena level's drawing panel goes on a screen of `screen` pixels
+// with `safe` insets, and how its camera frames the part of the screen the
+// panel leaves: the arena and the player's fighter stand above the panel,
+// not behind it.
+struct ArenaScreenPlan {
+  Vec2 panelCenter{0}, panelSize{0};  // pixels
+  float step = 0;                     // pixels between the panel's points
+  float fieldOfView = 60;             // degrees
+  Vec2 viewCenter{0.5f, 0.5f};        // the camera's axis on the screen (Camera::viewCenter)
+};
+ArenaScreenPlan PlanArenaScreen(Vec2 screen, ScreenInsets safe);
 
 }  // namespace SceneKit

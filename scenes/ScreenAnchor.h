@@ -8,6 +8,10 @@
 // canvas), so a layout made for the short side reads the same upright and
 // turned.
 //
+// The share and the scale are of the screen's safe area (the screen less
+// the insets a notch or home bar takes, Input::SafeInsets), so anchored
+// pieces stay clear of them; a node that fills the screen covers all of it.
+//
 // Put it on a node at the root of the screen layer, or under a parent that
 // sits at the screen origin unscaled: the place is set in world pixels.
 
@@ -17,7 +21,7 @@
 class ScreenAnchor final : public Component {
   INKFIST_COMPONENT(ScreenAnchor)
  public:
-  Vec2 anchor{0.5f, 0.5f};        // share of the screen
+  Vec2 anchor{0.5f, 0.5f};        // share of the safe area
   Vec2 offset{0, 0};              // from the anchor, reference units
   Vec2 referenceSize{1080, 1080};
   // Off: the node keeps its own scale (a node whose rectangle must stay in
@@ -26,7 +30,7 @@ class ScreenAnchor final : public Component {
   // The node's rectangle covers the whole screen (a shade behind a panel).
   bool fillScreen = false;
 
-  // Screen pixels per reference unit for the current screen.
+  // Screen pixels per reference unit for the current safe area.
   float Scale() const;
   // Places the node now; the frame hooks call it.
   void Apply();

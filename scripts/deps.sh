@@ -11,6 +11,8 @@ INKFIST_PACKAGES=(
   # local ClickHouse server, and Chromium for the page (driven from node,
   # see scripts/test).
   libsqlite3-dev libcpp-httplib-dev nlohmann-json3-dev clickhouse-server chromium
+  # The browser build's font, cut down to the game's characters.
+  python3-fonttools
 )
 
 inkfist_install() {
@@ -26,6 +28,8 @@ inkfist_install() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# Parallel jobs for builds: INKFIST_JOBS when set (a shared machine), else
+# every core.
 inkfist_jobs() {
-  nproc 2>/dev/null || echo 2
+  if [ -n "${INKFIST_JOBS:-}" ]; then echo "$INKFIST_JOBS"; else nproc 2>/dev/null || echo 2; fi
 }

@@ -58,7 +58,9 @@ const char* Usage() {
          "                         folder, so give --data-dir to keep a player's progress apart\n"
          "  --screenshot FILE      render, write the last frame to a PNG, exit (needs the window: not with\n"
          "                         --headless)\n"
-         "  --size WxH             window size\n"
+         "  --size WxH             window size (default: a phone-shaped window that fits the screen)\n"
+         "  --fps N                windowed runs: at most N frames a second (default 60; 0: as many as the\n"
+         "                         display takes). Headless and screenshot runs always run flat out\n"
          "  --debug-colliders      windowed runs: draw every collider box as lines (solid yellow,\n"
          "                         triggers pink)\n"
          "  --mute                 start without sound (the speaker button turns it on; the stored choice\n"
@@ -115,6 +117,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       o.mute = true;
     } else if (a == "--frames") {
       if (!value(a, v) || !ParseNumber(v, o.frames) || o.frames < 0) return need("a count of frames");
+    } else if (a == "--fps") {
+      if (!value(a, v) || !ParseNumber(v, o.fps) || o.fps < 0 || o.fps > Options::kMaxFps)
+        return need("a number of frames a second (0 to 1000)");
     } else if (a == "--levels") {
       if (!value(a, v) || !ParseNumber(v, o.levels) || o.levels < 1) return need("a number of levels (1 or more)");
     } else if (a == "--level-seconds") {

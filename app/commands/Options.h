@@ -30,6 +30,8 @@ struct Options {
   std::string scene;           // by name; empty: build index 0
   std::string screenshot;      // write the last frame to this PNG and exit
   int width = 0, height = 0;   // window size; 0: default
+  static constexpr int kMaxFps = 1000;
+  int fps = 60;                // windowed runs: frames a second at most; 0: no cap
   bool debugColliders = false; // windowed runs: draw every collider box as lines
   bool mute = false;           // start this run without sound (the stored choice stays)
   std::string analyticsUrl;    // the collector the outbox goes to; empty: the settings' one, if any

@@ -15,10 +15,12 @@
 #include "app/commands/GameSetup.h"
 #include "app/commands/StdoutLines.h"
 #include "core/engine/Engine.h"
+#include "core/engine/FramePacer.h"
 #include "core/platform/Files.h"
 #include "core/platform/Log.h"
 #include "core/render/GLRenderer.h"
 #include "core/render/PngWriter.h"
+#include "core/ui/UIRect.h"
 #include "core/ui/UIText.h"
 #include "core/window/Window.h"
 #include "sketching/UIDrawer.h"
@@ -30,7 +32,6 @@
 namespace {
 
 constexpr float kMaxFrameTime = 0.1f;     // a stall never becomes one huge step
-constexpr double kPacedFrame = 1.0 / 60;  // without vsync
 constexpr double kTimingPeriod = 5;       // seconds between frame-time lines
 constexpr int kMaxBotFrames = 240;        // fixed frames per drawn frame in bot runs
 constexpr double kNoLevelSeconds = 10;    // bot runs: game time to wait for a level
@@ -86,10 +87,7 @@ struct WindowedRun {
   std::string screenshot;
   int status = 0;
   bool wasPaused = false;
-  // A driver may claim vsync and still return at once (virtual displays):
-  // after enough too-short frames the loop paces itself.
-  int shortFrames = 0;
-  bool selfPaced = false;
+  FramePacer pacer;
   FrameTimer timer;
   SketchReporter sketches;
   // Bot runs (--bot): the bot plays `botLevels` levels at a fixed frame
@@ -163,7 +161,10 @@ bool WindowedFrame(WindowedRun& run) {
   }
   double now = Window::Now();
   float dt = run.fixedDt > 0 ? run.fixedDt : float(std::clamp(now - run.lastTime, 0.0, double(kMaxFrameTime)));
-  if (run.wasPaused) dt = 0;  // the paused time does not count
+  if (run.wasPaused) {
+    dt = 0;  // the paused time does not count
+    run.pacer.Restart();
+  }
   run.wasPaused = false;
   run.lastTime = now;
   int engineFrames = 1;
@@ -204,13 +205,13 @@ bool WindowedFrame(WindowedRun& run) {
 #endif
   }
 #ifndef __EMSCRIPTEN__
+  // The browser paces by its animation frames; screenshot runs draw their
+  // fixed frames as fast as they can.
   if (run.fixedDt <= 0) {
-    double spent = Window::Now() - now;
-    if (!run.selfPaced && run.window->VSync()) {
-      run.shortFrames = spent < 0.004 ? run.shortFrames + 1 : 0;
-      run.selfPaced = run.shortFrames > 30;
-    }
-    if ((run.selfPaced || !run.window->VSync()) && spent < kPacedFrame) Window::Sleep(kPacedFrame - spent);
+    const bool wasSelfPaced = run.pacer.SelfPaced();
+    Window::Sleep(run.pacer.SleepBeforeNext(Window::Now(), run.window->VSync()));
+    if (run.pacer.SelfPaced() && !wasSelfPaced)
+      Log::Info("The display's sync does not hold frames back: the game paces itself");
   }
 #endif
   return true;
@@ -237,6 +238,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* inkfist_text_of(const char* nodeName
   if (gBrowserRun && gBrowserRun->engine && nodeName) {
     if (SceneNode* n = gBrowserRun->engine->scene.Find(nodeName))
       if (UIText* t = n->GetComponent<UIText>()) text = t->text;
+  }
+  return text.c_str();
+}
+
+// For the page's tests: where the node of that name sits on the screen, as
+// "left bottom right top" in drawing pixels (y up), followed by the screen's
+// width and height; "" when there is no such node with a rectangle.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* inkfist_rect_of(const char* nodeName) {
+  static std::string text;
+  text.clear();
+  if (gBrowserRun && gBrowserRun->engine && nodeName) {
+    if (SceneNode* n = gBrowserRun->engine->scene.Find(nodeName))
+      if (UIRect* r = n->GetComponent<UIRect>()) {
+        const ScreenRect s = r->Screen();
+        const Vec2 screen = gBrowserRun->engine->input.ScreenSize();
+        char line[160];
+        std::snprintf(line, sizeof line, "%.1f %.1f %.1f %.1f %.0f %.0f", s.min.x, s.min.y, s.max.x, s.max.y, screen.x,
+                      screen.y);
+        text = line;
+      }
   }
   return text.c_str();
 }
@@ -294,6 +315,7 @@ int RunWindowed(const Options& o) {
     }
   }
   int frameLimit = o.screenshot.empty() ? o.frames : -1;
+  run->pacer = FramePacer(o.fps);
   run->lastTime = Window::Now();
   const char* timing = std::getenv("INKFIST_FRAME_TIMES");
   run->timer.on = timing && *timing && std::string(timing) != "0";

@@ -1,6 +1,7 @@
 #include "core/input/Input.h"
 
 #include <algorithm>
+#include <cmath>
 
 float Input::GetAxis(const std::string& name) const {
   if (name == "Mouse X") return (pointer_.x - lastPointer_.x) * 0.1f;
@@ -106,4 +107,21 @@ void Input::Sample() {
     }
   }
   queue_.clear();
+}
+
+void Input::SetSafeInsets(ScreenInsets in) {
+  auto clean = [](float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; };
+  in = {clean(in.left), clean(in.right), clean(in.top), clean(in.bottom)};
+  // A page that reports nonsense never leaves the game without room.
+  auto fit = [](float& a, float& b, float side) {
+    const float most = std::max(0.0f, side) * 0.5f;
+    if (a + b > most && a + b > 0) {
+      const float k = most / (a + b);
+      a *= k;
+      b *= k;
+    }
+  };
+  fit(in.left, in.right, screen_.x);
+  fit(in.top, in.bottom, screen_.y);
+  safe_ = in;
 }

@@ -20,6 +20,14 @@ struct Touch {
   TouchPhase phase = TouchPhase::Began;
 };
 
+// Strips along the screen's edges that a notch, rounded corners or a home
+// bar may cover, in screen pixels: what the game shows and takes touches on
+// stays inside them. Zero on a plain window.
+struct ScreenInsets {
+  float left = 0, right = 0, top = 0, bottom = 0;
+  bool operator==(const ScreenInsets&) const = default;
+};
+
 class Input {
  public:
   Input() = default;
@@ -40,6 +48,10 @@ class Input {
 
   Vec2 ScreenSize() const { return screen_; }
   void SetScreenSize(Vec2 s) { screen_ = s; }
+  ScreenInsets SafeInsets() const { return safe_; }
+  // Insets that are not finite numbers or below zero read as zero, and
+  // each pair leaves at least half the screen free.
+  void SetSafeInsets(ScreenInsets insets);
 
   // The first touch drives the pointer (position and button 0). On by default.
   bool touchDrivesPointer = true;
@@ -75,4 +87,5 @@ class Input {
   float scroll_ = 0;
   std::vector<Touch> touches_;
   Vec2 screen_{1280, 720};
+  ScreenInsets safe_;
 };

@@ -27,14 +27,27 @@ Mat4 Camera::ViewMatrix() const {
   return flip * glm::inverse(world);
 }
 
+namespace {
+// The axis's offset from the screen's middle in GL's -1..1 units; zero for
+// a centred camera. Not finite numbers count as the middle.
+Vec2 AxisOffset(Vec2 viewCenter) {
+  if (!math::IsFinite(viewCenter)) return Vec2(0);
+  return glm::clamp(viewCenter, Vec2(0), Vec2(1)) * 2.0f - 1.0f;
+}
+}  // namespace
+
 Mat4 Camera::ProjectionMatrix() const {
-  return glm::perspective(fieldOfView * math::kDeg2Rad, Aspect(), nearClip, farClip);
+  Mat4 p = glm::perspective(fieldOfView * math::kDeg2Rad, Aspect(), nearClip, farClip);
+  const Vec2 c = AxisOffset(viewCenter);
+  if (c != Vec2(0)) p = glm::translate(Mat4(1), Vec3(c, 0)) * p;
+  return p;
 }
 
 Vec3 Camera::ScreenToWorldPoint(const Vec3& s) const {
   Vec2 size = ScreenSize();
-  float ndcX = s.x / size.x * 2 - 1;
-  float ndcY = s.y / size.y * 2 - 1;
+  const Vec2 c = AxisOffset(viewCenter);
+  float ndcX = s.x / size.x * 2 - 1 - c.x;
+  float ndcY = s.y / size.y * 2 - 1 - c.y;
   float t = std::tan(fieldOfView * math::kDeg2Rad * 0.5f);
   Vec3 local(ndcX * t * Aspect() * s.z, ndcY * t * s.z, s.z);
   return Node().Position() + Node().Rotation() * local;
@@ -45,8 +58,9 @@ Vec3 Camera::WorldToScreenPoint(const Vec3& w) const {
   Vec2 size = ScreenSize();
   float t = std::tan(fieldOfView * math::kDeg2Rad * 0.5f);
   if (std::fabs(local.z) < 1e-9f) return {size.x * 0.5f, size.y * 0.5f, 0};
-  float ndcX = local.x / (local.z * t * Aspect());
-  float ndcY = local.y / (local.z * t);
+  const Vec2 c = AxisOffset(viewCenter);
+  float ndcX = local.x / (local.z * t * Aspect()) + c.x;
+  float ndcY = local.y / (local.z * t) + c.y;
   return {(ndcX + 1) * 0.5f * size.x, (ndcY + 1) * 0.5f * size.y, local.z};
 }
 

@@ -22,6 +22,13 @@ class Camera final : public Component {
   float fogEnd = 120;
   // Darkening toward the screen corners, 0 (none) to 1.
   float vignette = 0;
+  // The point of the screen (a share of it, 0,0 bottom-left) the camera's
+  // axis goes through: the middle by default. Moving it up frames what the
+  // camera looks at higher on the screen, as a shifted lens would, without
+  // turning or moving the camera (the view over a panel that covers the
+  // lower screen). The field of view is the angle the screen's height
+  // spans either way.
+  Vec2 viewCenter{0.5f, 0.5f};
 
   // The main camera of `scene`: the first enabled camera on an active node
   // tagged "MainCamera"; nullptr when it has none.

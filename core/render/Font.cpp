@@ -175,11 +175,20 @@ std::shared_ptr<Font> Font::Load(const std::vector<uint8_t>& data, std::string& 
   font->descent_ = float(f->descender) * scale;
   font->lineGap_ = std::clamp(float(int(f->height) - units) * scale, 0.0f, font->bakedPx_);
 
-  std::vector<Pending> pending;
+  std::vector<Pending> pending, fallback;
   std::vector<std::pair<uint32_t, FT_UInt>> indices;
   for (uint32_t cp : BakedCodepoints()) {
     FT_UInt index = FT_Get_Char_Index(f, cp);
-    if (index == 0 && cp != '?') continue;
+    if (index == 0 && cp != '?') {
+      // A font made with only the glyphs the game shows may lack one a
+      // player typed or a sketch name holds: it takes the built-in
+      // lettering's, at this font's line height, rather than a '?'.
+      if (BuiltinFont::Find(cp)) {
+        fallback.push_back(BuiltinGlyph(cp, font->bakedPx_ / float(BuiltinFont::kAscent + BuiltinFont::kDescent)));
+        font->fallback_.insert(cp);
+      }
+      continue;
+    }
     if (FT_Load_Glyph(f, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM) ||
         f->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
       error = "the glyph for " + Hex(cp) + " is damaged";
@@ -200,6 +209,7 @@ std::shared_ptr<Font> Font::Load(const std::vector<uint8_t>& data, std::string& 
     pending.push_back(std::move(p));
     indices.push_back({cp, index});
   }
+  for (Pending& p : fallback) pending.push_back(std::move(p));
   if (!font->Bake(pending, error)) return nullptr;
 
   if (FT_HAS_KERNING(f)) {
@@ -295,6 +305,34 @@ std::shared_ptr<Font> Font::FromFile(const std::string& path) {
   return Builtin();
 }
 
+Font::Pending Font::BuiltinGlyph(uint32_t cp, float cell) {
+  const BuiltinFont::Cells& cells = *BuiltinFont::Find(cp);
+  // Each cell is drawn half a cell wider to the right, which thickens the
+  // upright strokes the way bold bitmap lettering does; the grid below
+  // is in half cells.
+  auto cellFilled = [&](int col, int row) {
+    return col >= 0 && col < BuiltinFont::kColumns && row >= 0 && row < BuiltinFont::kRows &&
+           (cells[size_t(row)] >> (BuiltinFont::kColumns - 1 - col) & 1u);
+  };
+  auto filled = [&](int half, int row) {
+    return half >= 0 && (cellFilled(half / 2, row) || (half > 0 && cellFilled((half - 1) / 2, row)));
+  };
+  Pending p{cp, cell * BuiltinFont::kAdvance, {}};
+  // The outline of the filled cells, edge by edge, filled side on the left.
+  const float halfCell = cell / 2;
+  for (int row = 0; row < BuiltinFont::kRows; ++row)
+    for (int half = 0; half <= 2 * BuiltinFont::kColumns; ++half) {
+      if (!filled(half, row)) continue;
+      float x0 = halfCell * float(half), x1 = x0 + halfCell;
+      float y0 = cell * float(BuiltinFont::RowBottom(row)), y1 = y0 + cell;
+      if (!filled(half, row + 1)) p.shape.Edge(Vec2(x0, y0), Vec2(x1, y0));
+      if (!filled(half + 1, row)) p.shape.Edge(Vec2(x1, y0), Vec2(x1, y1));
+      if (!filled(half, row - 1)) p.shape.Edge(Vec2(x1, y1), Vec2(x0, y1));
+      if (!filled(half - 1, row)) p.shape.Edge(Vec2(x0, y1), Vec2(x0, y0));
+    }
+  return p;
+}
+
 std::shared_ptr<Font> Font::Builtin() {
   std::shared_ptr<Font> font(new Font());
   font->builtin_ = true;
@@ -303,33 +341,7 @@ std::shared_ptr<Font> Font::Builtin() {
   font->descent_ = -cell * float(BuiltinFont::kDescent);
   font->lineGap_ = 0;
   std::vector<Pending> pending;
-  for (uint32_t cp : BuiltinFont::Codepoints()) {
-    const BuiltinFont::Cells& cells = *BuiltinFont::Find(cp);
-    // Each cell is drawn half a cell wider to the right, which thickens the
-    // upright strokes the way bold bitmap lettering does; the grid below
-    // is in half cells.
-    auto cellFilled = [&](int col, int row) {
-      return col >= 0 && col < BuiltinFont::kColumns && row >= 0 && row < BuiltinFont::kRows &&
-             (cells[size_t(row)] >> (BuiltinFont::kColumns - 1 - col) & 1u);
-    };
-    auto filled = [&](int half, int row) {
-      return half >= 0 && (cellFilled(half / 2, row) || (half > 0 && cellFilled((half - 1) / 2, row)));
-    };
-    Pending p{cp, cell * BuiltinFont::kAdvance, {}};
-    // The outline of the filled cells, edge by edge, filled side on the left.
-    const float halfCell = cell / 2;
-    for (int row = 0; row < BuiltinFont::kRows; ++row)
-      for (int half = 0; half <= 2 * BuiltinFont::kColumns; ++half) {
-        if (!filled(half, row)) continue;
-        float x0 = halfCell * float(half), x1 = x0 + halfCell;
-        float y0 = cell * float(BuiltinFont::RowBottom(row)), y1 = y0 + cell;
-        if (!filled(half, row + 1)) p.shape.Edge(Vec2(x0, y0), Vec2(x1, y0));
-        if (!filled(half + 1, row)) p.shape.Edge(Vec2(x1, y0), Vec2(x1, y1));
-        if (!filled(half, row - 1)) p.shape.Edge(Vec2(x1, y1), Vec2(x0, y1));
-        if (!filled(half - 1, row)) p.shape.Edge(Vec2(x0, y1), Vec2(x0, y0));
-      }
-    pending.push_back(std::move(p));
-  }
+  for (uint32_t cp : BuiltinFont::Codepoints()) pending.push_back(BuiltinGlyph(cp, cell));
   std::string error;
   if (!font->Bake(pending, error)) Log::Warning("The built-in lettering did not bake: " + error);
   return font;

@@ -9,13 +9,16 @@
 // Font files are outside input: they are read by FreeType, every glyph the
 // game bakes must load and stay within bounded size and work, and a file
 // that fails any of that is not used at all. The game then draws with the
-// built-in lettering (BuiltinFont), so text never disappears. Baking reads
-// the file once; the font keeps no reference to it afterwards.
+// built-in lettering (BuiltinFont), so text never disappears. A usable file
+// that lacks some of the characters the game bakes (a font cut down to the
+// game's own texts) gets those from the built-in lettering, glyph by glyph.
+// Baking reads the file once; the font keeps no reference to it afterwards.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/math/Math.h"
@@ -50,6 +53,8 @@ class Font {
   static std::shared_ptr<Font> Default(const std::string& assetsDir);
 
   bool IsBuiltin() const { return builtin_; }
+  // The font file lacks `codepoint`: it is drawn with the built-in lettering.
+  bool IsFallback(uint32_t codepoint) const { return builtin_ || fallback_.count(codepoint) > 0; }
 
   // Lays out UTF-8 text (lines split at '\n') with lines `fontSize` units
   // tall. Lines are aligned within [boxMin.x, boxMax.x] by `alignX` (0 left,
@@ -78,6 +83,8 @@ class Font {
     float width = 0;  // baked pixels
   };
   struct Pending;  // a glyph's advance and outline, waiting to be baked
+  // The built-in lettering's glyph, `cell` baked pixels to a grid cell.
+  static Pending BuiltinGlyph(uint32_t codepoint, float cell);
   static std::shared_ptr<Font> Load(const std::vector<uint8_t>& data, std::string& error);
   // Renders the glyphs' distance fields and packs them into the atlas;
   // false with the reason when a glyph is too large or complex.
@@ -86,6 +93,7 @@ class Font {
   float Kern(uint32_t a, uint32_t b) const;
 
   std::unordered_map<uint32_t, Glyph> glyphs_;
+  std::unordered_set<uint32_t> fallback_;
   std::unordered_map<uint64_t, float> kerning_;  // (first << 32 | second) to baked pixels; zero pairs left out
   std::vector<uint8_t> atlas_;
   int atlasW_ = 0, atlasH_ = 0;

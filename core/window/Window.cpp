@@ -6,6 +6,21 @@
 
 #include "core/platform/Log.h"
 #include "core/window/SdlInput.h"
+#include "core/window/WindowFit.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The page's safe-area insets in page pixels (Module.inkfistSafeArea, which
+// the page measures from its CSS), one side at a time: 0 left, 1 right,
+// 2 top, 3 bottom. Anything but a number reads as 0.
+EM_JS(double, inkfist_page_safe_inset, (int side), {
+  var a = Module['inkfistSafeArea'];
+  if (!a) return 0;
+  var v = [a.left, a.right, a.top, a.bottom][side];
+  return typeof v === 'number' && isFinite(v) ? v : 0;
+});
+#endif
 
 namespace {
 
@@ -69,14 +84,11 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& er
 
   int width = config.width, height = config.height;
   if (width <= 0 || height <= 0) {
-    // A phone-shaped window that fits the display.
-    width = 540;
-    height = 960;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.h < height + 80) {
-      height = std::max(320, usable.h - 80);
-      width = height * 9 / 16;
-    }
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
+    const WindowFit fit = WindowFit::For(usable.w, usable.h);
+    width = fit.width;
+    height = fit.height;
   }
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
@@ -102,6 +114,12 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& er
     return nullptr;
   }
   SDL_GL_MakeCurrent(w->window_, w->context_);
+  int buffers = 0, samples = 0;
+  SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &buffers);
+  SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
+  w->samples_ = buffers > 0 ? samples : 0;
+  Log::Info(w->samples_ > 1 ? "Edges smoothed with " + std::to_string(w->samples_) + "x multisampling"
+                            : std::string("Edges drawn without multisampling (the driver offers none)"));
   // Adaptive sync first, then plain sync; without either the game loop
   // paces itself.
   w->vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
@@ -127,6 +145,15 @@ void Window::UpdateSizes(Input& input) {
   // A zero size would make the cameras and the canvas divide by zero; keep
   // the last real size while paused.
   if (dw > 0 && dh > 0) input.SetScreenSize(drawable_);
+#ifdef __EMSCRIPTEN__
+  // In the page the insets come in page pixels; the game counts drawing
+  // pixels. A desktop window has none.
+  if (dw > 0 && dh > 0 && ww > 0) {
+    const float k = float(dw) / float(ww);
+    input.SetSafeInsets({float(inkfist_page_safe_inset(0)) * k, float(inkfist_page_safe_inset(1)) * k,
+                         float(inkfist_page_safe_inset(2)) * k, float(inkfist_page_safe_inset(3)) * k});
+  }
+#endif
 }
 
 void Window::Handle(const SDL_Event& e, Input& input) {

@@ -38,6 +38,8 @@ class Window {
   bool Paused() const;
   Vec2 DrawableSize() const { return drawable_; }
   bool VSync() const { return vsync_; }
+  // Samples per pixel of the window's drawing buffer; 0 without multisampling.
+  int Samples() const { return samples_; }
   void Swap();
 
   // Opens a web link through SDL (never a shell). Only http and https
@@ -60,4 +62,5 @@ class Window {
   bool minimized_ = false;
   bool background_ = false;
   bool vsync_ = false;
+  int samples_ = 0;
 };

@@ -24,12 +24,15 @@ TEST(CommandLine, ParsesTheOptionsAndRefusesStrangeOnes) {
            {"--size", "10x10"}, {"--levels", "0"}, {"--wat"}, {"stray"},
            // Frame times too small for game time to move on, or huge.
            {"--dt", "1e-300"}, {"--dt", "1e-45"}, {"--dt", "0.00009"}, {"--dt", "-0.01"}, {"--dt", "1.5"},
-           {"--dt", "inf"},
+           {"--dt", "inf"}, {"--fps", "-1"}, {"--fps", "1001"}, {"--fps", "60.5"}, {"--fps"},
            // A headless run has no frame to write.
            {"--headless", "--screenshot", "shot.png"}, {"--screenshot", "shot.png", "--headless"}}) {
     EXPECT_FALSE(ParseOptions(bad).options) << bad[0] << " " << (bad.size() > 1 ? bad[1] : "");
   }
   for (const char* dt : {"0.0001", "1", "0.5"}) EXPECT_TRUE(ParseOptions({"--dt", dt}).options) << dt;
+  EXPECT_EQ(ParseOptions({}).options->fps, 60);
+  EXPECT_EQ(ParseOptions({"--fps", "0"}).options->fps, 0);
+  EXPECT_EQ(ParseOptions({"--fps", "120"}).options->fps, 120);
   auto tool = ParseOptions({"sketches", "dump", "x"});
   ASSERT_TRUE(tool.options);
   EXPECT_EQ(tool.options->command.size(), 3u);

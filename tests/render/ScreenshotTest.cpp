@@ -44,6 +44,21 @@ class Screenshot : public ::testing::Test {
   std::string dir;
 };
 
+// Without --size the window fits a narrow screen in both directions and
+// keeps the phone's shape.
+TEST_F(Screenshot, DefaultWindowFitsANarrowScreen) {
+  std::string png = dir + "/narrow.png";
+  ProgramResult r;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    r = RunShell("env -u WAYLAND_DISPLAY xvfb-run -a -s '-screen 0 420x900x24' " + Program() +
+                 " --scene render-test --frames 2 --screenshot " + png + " --data-dir " + dir);
+    if (r.status == 0 || r.out.find("Xvfb failed") == std::string::npos) break;
+  }
+  if (r.status != 0 && r.out.find("Xvfb failed") != std::string::npos) GTEST_SKIP() << "Xvfb did not start: " << r.out;
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("(378x672)"), std::string::npos) << r.out;
+}
+
 TEST_F(Screenshot, RenderTestSceneShowsCubeLineTextAndImages) {
   std::string png = dir + "/shot.png";
   // Parallel tests may race for a display number: try again a few times.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/input/Input.h"
+#include "core/render/Camera.h"
 #include "core/ui/UIButton.h"
 #include "core/ui/UIRect.h"
 #include "match/UiManager.h"
@@ -158,6 +159,69 @@ TEST_F(ArenaLayoutTest, PanelKeepsItsPlaceDuringAStrokeAndTakesTheNewOneAfter) {
   ASSERT_GE(sketches[1].size(), 10u);
   for (size_t i = 1; i < sketches[1].size(); ++i)
     EXPECT_NEAR(glm::length(sketches[1][i] - sketches[1][i - 1]), SceneKit::kArenaStrokeStep, 1e-3f);
+}
+
+// Upright screens: the arena's floor from its near edge to its far one and
+// the player's fighter are drawn above the panel, below the counters. Turned
+// screens keep the player's start above the panel.
+TEST_F(ArenaLayoutTest, ArenaAndPlayerStandAboveThePanel) {
+  struct Case {
+    Vec2 size;
+    bool wholeArena;
+  };
+  const Case cases[] = {{{720, 1280}, true}, {{390, 844}, true}, {{1080, 2340}, true}, {{1280, 720}, false}};
+  for (const Case& c : cases) {
+    input().SetScreenSize(c.size);
+    scene().LoadNow(0);
+    SimulateFor(1.5);  // the camera settles behind the player
+    const std::string when = "at " + std::to_string(int(c.size.x)) + "x" + std::to_string(int(c.size.y));
+    Camera* cam = Camera::Main(scene());
+    ASSERT_NE(cam, nullptr);
+    const float panelTop = RectOf("SketchPanel").max.y;
+    const float hudBottom = RectOf("RankCard").min.y;
+    const Vec3 player = cam->WorldToScreenPoint(scene().Find("You")->Position());
+    EXPECT_GT(player.y, panelTop) << "the player stands behind the panel " << when;
+    EXPECT_LT(player.y, hudBottom) << when;
+    if (!c.wholeArena) continue;
+    // The floor's near corners and its far edge's middle.
+    const float half = 13;
+    for (Vec3 corner : {Vec3(-half, 0, -half), Vec3(half, 0, -half), Vec3(0, 0, half)}) {
+      const Vec3 at = cam->WorldToScreenPoint(corner);
+      EXPECT_GT(at.y, panelTop) << "the arena's edge hides behind the panel " << when;
+      EXPECT_LT(at.y, c.size.y) << when;
+    }
+  }
+}
+
+// A notch and a home bar: the counters move below the one, the panel above
+// the other, and nothing is placed over either.
+TEST_F(ArenaLayoutTest, NotchAndHomeBarStayClear) {
+  const Vec2 size(1170, 2532);
+  input().SetScreenSize(size);
+  input().SetSafeInsets({0, 0, 141, 102});  // 47 and 34 page pixels at 3 pixels each
+  scene().LoadNow(0);
+  Frames(2);
+  for (const char* name : {"Level", "KillsCard", "RankCard", "MoneyCard", "PlayButton", "SketchPanel", "Hint"}) {
+    const ScreenRect r = RectOf(name);
+    EXPECT_LE(r.max.y, size.y - 141) << name << " reaches into the notch";
+    EXPECT_GE(r.min.y, 102) << name << " reaches over the home bar";
+  }
+  // The end panel's shade still covers the whole screen.
+  UiManager::singleton.In(scene())->GameOver();
+  Frames(1);
+  EXPECT_NEAR(RectOf("EndPanel").max.y, size.y, 1);
+  EXPECT_NEAR(RectOf("EndPanel").min.y, 0, 1);
+  // Turned: the insets on the sides keep the panel and corners clear too.
+  input().SetScreenSize({2532, 1170});
+  input().SetSafeInsets({141, 141, 0, 63});
+  scene().LoadNow(0);
+  Frames(2);
+  for (const char* name : {"KillsCard", "MoneyCard", "SketchPanel"}) {
+    const ScreenRect r = RectOf(name);
+    EXPECT_GE(r.min.x, 141) << name;
+    EXPECT_LE(r.max.x, 2532 - 141) << name;
+    EXPECT_GE(r.min.y, 63) << name;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 //
 // Needs playwright-core (tests/web/package.json; never downloads a browser)
 // and a Chromium: --chromium, $INKFIST_CHROMIUM, or chromium on PATH.
+// Besides, it checks the pixel ratio the page draws at, the page's frame
+// timer, the notch's insets reaching the game and a reload without network.
 // Prints one line per check and a last "N passed, N failed" line.
 'use strict';
 
@@ -222,8 +224,10 @@ check('arena and heads-up display drawn', async () => {
   // The drawing buffer follows the page's size and the pixel ratio.
   const size = await b.page.evaluate(() => {
     const c = document.getElementById('canvas');
-    return { w: c.width, h: c.height, cw: c.clientWidth, ch: c.clientHeight, dpr: devicePixelRatio };
+    return { w: c.width, h: c.height, cw: c.clientWidth, ch: c.clientHeight, dpr: devicePixelRatio,
+             antialias: Module.ctx && Module.ctx.getContextAttributes().antialias };
   });
+  expect(size.antialias === true, 'the game draws without anti-aliasing: ' + JSON.stringify(size));
   expect(size.cw === kPhone.width && size.ch === kPhone.height, 'canvas does not fill the page: ' + JSON.stringify(size));
   expect(size.w === size.cw * size.dpr && size.h === size.ch * size.dpr,
          'drawing buffer does not follow the pixel ratio: ' + JSON.stringify(size));
@@ -349,6 +353,120 @@ check('frame time of the arena with six fighters (figure)', async () => {
   await b.waitLine(/^Frame time: /, 30000, from);
   const n = b.log.length;
   figures.push('in the page at pixel ratio 2: ' + (await b.waitLine(/^Frame time: /, 30000, n)));
+  await b.context.close();
+});
+
+// A phone at pixel ratio 3 draws at 2: as many pixels as a phone at 2, on
+// a canvas that still fills the page, with touches landing where they fall.
+check('pixel ratio 3 drawn at 2; frame timer readable (figure)', async () => {
+  const frames = {};
+  for (const ratio of [2, 3]) {
+    const b = await openBrowser({ pixelRatio: ratio });
+    await b.page.goto(url + '?timing');
+    await b.waitLine(/^First frame drawn/, 30000);
+    const cdp = await b.context.newCDPSession(b.page);
+    await tap(cdp, kPhone.width * 0.5, kPhone.height * (1 - 0.58));  // PLAY: the fighters start
+    // The tap, in page pixels, landed on the button drawn in device pixels.
+    let countdown = '';
+    for (let i = 0; i < 60 && !countdown; ++i) {
+      countdown = await textOf(b.page, 'Countdown');
+      await sleep(50);
+    }
+    expect(countdown === 'READY?' || countdown === 'GO!', 'the tap missed PLAY at ratio ' + ratio + ': "' + countdown + '"');
+    const from = b.log.length;
+    await b.waitLine(/^Frame time: /, 30000, from);
+    const line = await b.waitLine(/^Frame time: /, 30000, b.log.length);
+    const seen = await b.page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      return { w: c.width, h: c.height, cw: c.clientWidth, ch: c.clientHeight, screen: inkfistScreenRatio(),
+               frame: inkfistFrameTime() };
+    });
+    frames[ratio] = seen;
+    figures.push('in the page at screen ratio ' + ratio + ': ' + seen.w + 'x' + seen.h + ' drawn, ' +
+                 seen.frame.toFixed(1) + ' ms between animation frames; ' + line);
+    expect(seen.screen === ratio, 'the page lost the screen\'s own ratio: ' + JSON.stringify(seen));
+    expect(seen.cw === kPhone.width && seen.ch === kPhone.height, 'canvas does not fill the page: ' + JSON.stringify(seen));
+    expect(seen.frame > 0, 'the page\'s frame timer reads nothing');
+    await b.context.close();
+  }
+  // For comparison, the screen's full ratio of 3 as the page used to draw.
+  {
+    const b = await openBrowser({ pixelRatio: 3 });
+    await b.page.goto(url + '?timing&ratio=3');
+    await b.waitLine(/^First frame drawn/, 30000);
+    const cdp = await b.context.newCDPSession(b.page);
+    await tap(cdp, kPhone.width * 0.5, kPhone.height * (1 - 0.58));
+    await b.waitLine(/^Frame time: /, 30000, b.log.length);
+    const line = await b.waitLine(/^Frame time: /, 30000, b.log.length);
+    const full = await b.page.evaluate(() => [document.getElementById('canvas').width, inkfistFrameTime()]);
+    figures.push('in the page at ratio 3 uncapped (?ratio=3): ' + full[0] + ' pixels across, ' + full[1].toFixed(1) +
+                 ' ms between animation frames; ' + line);
+    await b.context.close();
+  }
+  expect(frames[3].w === frames[2].w && frames[3].h === frames[2].h,
+         'at ratio 3 the game draws ' + frames[3].w + 'x' + frames[3].h + ', not as at 2 (' + frames[2].w + 'x' + frames[2].h + ')');
+  // "?ratio=1" asks for fewer pixels still.
+  const b = await openBrowser({ pixelRatio: 3 });
+  await b.page.goto(url + '?ratio=1');
+  await b.waitLine(/^First frame drawn/, 30000);
+  const one = await b.page.evaluate(() => document.getElementById('canvas').width);
+  expect(one === kPhone.width, '?ratio=1 draws ' + one + ' pixels across');
+  await b.context.close();
+});
+
+// A notch and a home bar: the page's CSS insets reach the game, which keeps
+// its counters below the one and its panel above the other.
+check('safe-area insets keep the counters and panel clear', async () => {
+  const b = await openBrowser();
+  await b.page.goto(url);
+  await b.waitLine(/^First frame drawn/, 30000);
+  await b.page.addStyleTag({ content: ':root { --safe-top: 47px; --safe-bottom: 34px; }' });
+  await b.page.evaluate(() => window.dispatchEvent(new Event('resize')));
+  await sleep(800);
+  const rect = async (name) => (await b.page.evaluate((n) => Module.ccall('inkfist_rect_of', 'string', ['string'], [n]), name))
+    .split(' ').map(Number);
+  const ratio = 2;
+  const notched = (await rect('KillsCard'))[3];
+  for (const name of ['KillsCard', 'MoneyCard', 'Level']) {
+    const [, , , top, , h] = await rect(name);
+    expect(top <= h - 47 * ratio + 0.5, name + ' reaches into the notch: top ' + top + ' of ' + h);
+  }
+  const [, bottom] = await rect('SketchPanel');
+  expect(bottom >= 34 * ratio - 0.5, 'the panel reaches over the home bar: its bottom at ' + bottom);
+  // Without insets the counters go back up.
+  await b.page.addStyleTag({ content: ':root { --safe-top: 0px; --safe-bottom: 0px; }' });
+  await b.page.evaluate(() => window.dispatchEvent(new Event('resize')));
+  await sleep(800);
+  const plain = (await rect('KillsCard'))[3];
+  expect(Math.abs(plain - notched - 47 * ratio) < 1, 'without the notch the counters moved from ' + notched + ' to ' + plain);
+  await b.context.close();
+});
+
+// Once opened, the page plays again after a reload with the network cut.
+check('a reload offline starts the game', async () => {
+  const b = await openBrowser({ pixelRatio: 1 });
+  await b.page.goto(url);
+  await b.waitLine(/^First frame drawn/, 30000);
+  const ready = await b.page.evaluate(async () => {
+    const r = await Promise.race([navigator.serviceWorker.ready, new Promise((ok) => setTimeout(() => ok({}), 15000))]);
+    const names = await caches.keys();
+    const store = names.length ? await caches.open(names[0]) : null;
+    const kept = store ? (await store.keys()).map((q) => new URL(q.url).pathname) : [];
+    return { active: !!r.active, kept };
+  });
+  expect(ready.active, 'no service worker took the page');
+  for (const f of ['inkfist.js', 'inkfist.wasm', 'inkfist.data'])
+    expect(ready.kept.some((k) => k.endsWith('/' + f)), f + ' is not kept: ' + JSON.stringify(ready.kept));
+  await b.context.setOffline(true);
+  const from = b.log.length;
+  await b.page.reload();
+  await b.waitLine(/^First frame drawn/, 30000, from);
+  expect((await textOf(b.page, 'Level')).startsWith('LEVEL '), 'no level text offline');
+  // Offline, an address with options is the same page.
+  const more = b.log.length;
+  await b.page.goto(url + '?seed=3');
+  await b.waitLine(/^First frame drawn/, 30000, more);
+  await b.context.setOffline(false);
   await b.context.close();
 });
 
