@@ -14,13 +14,16 @@
 void LookPicker::OnStart() {
   Refresh();
   beats_ = UiManager::onBeat.In(GetScene()).Subscribe([this](UiManager::Beat beat) {
-    if (beat == UiManager::Beat::Ready) Node().SetActive(false);
+    if (beat != UiManager::Beat::Ready) return;
+    if (SceneNode* n = shelf.Get()) n->SetActive(false);
+    Node().SetActive(false);
   });
 }
 
 void LookPicker::OnCloned(const CloneMap& map) {
   map.Remap(bankText);
   map.Remap(player);
+  map.Remap(shelf);
   for (auto& s : swatches) map.Remap(s);
   for (auto& p : prices) map.Remap(p);
 }
@@ -33,6 +36,10 @@ void LookPicker::Pick(int index) {
     return;
   }
   Refresh();
+}
+
+void LookPicker::ToggleShelf() {
+  if (SceneNode* n = shelf.Get()) n->SetActive(!n->ActiveSelf());
 }
 
 void LookPicker::Refresh() {

@@ -1,10 +1,10 @@
 #pragma once
-// The title screen's wardrobe: the saved coins and a row of looks under
-// the play button. Tapping a look wears it when owned, buys it when the
+// The title screen's wardrobe: a button showing the saved coins that opens
+// a shelf of looks. Tapping a look wears it when owned, buys it when the
 // saved coins cover its price, or says how many coins it needs. The look
-// worn goes on the player's fighter at once. The row hides itself when the
-// level's countdown starts (UiManager's Ready beat) and stays hidden for
-// the level.
+// worn goes on the player's fighter at once. Button and shelf hide when the
+// level's countdown starts (UiManager's Ready beat) and stay hidden for the
+// level. The component sits on the button's node.
 //
 // The scene builds the row and hands its parts over; the picker keeps no
 // state of its own beyond the preferences (Wardrobe).
@@ -30,12 +30,16 @@ class LookPicker final : public Component {
   std::vector<Ref<UIImage>> swatches;
   std::vector<Ref<UIText>> prices;
   Ref<PlayerCharacter> player;
+  // Shown and hidden by the button; none: the looks are always shown.
+  Ref<SceneNode> shelf;
 
   void OnStart() override;
   void OnCloned(const CloneMap& map) override;
 
   // A tap on look `index`.
   void Pick(int index);
+  // A tap on the button.
+  void ToggleShelf();
   // Puts the look worn on the player's fighter and brings the texts up to
   // date.
   void Refresh();

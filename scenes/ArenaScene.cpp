@@ -463,7 +463,7 @@ void BuildSketchPanel(Scene& s, Level& l) {
 // designer's button that appends the last stroke to the library, under the
 // money card.
 void BuildButtons(Scene& s, Level& l) {
-  l.countdown = &AnchoredLabel(s, "Countdown", nullptr, {0.5f, 0.62f}, {0, 0}, {900, 260}, "", 210);
+  l.countdown = &AnchoredLabel(s, "Countdown", nullptr, {0.5f, 0.70f}, {0, 0}, {900, 260}, "", 210);
   l.countdown->color = Rgba(1.0f, 0.88f, 0.30f, 1);
   l.countdown->shadow = true;
   // The floor's news ("THE EDGE CRUMBLES!"), empty while there is none.
@@ -471,7 +471,7 @@ void BuildButtons(Scene& s, Level& l) {
   l.banner->color = Rgba(1.0f, 0.55f, 0.25f, 1);
   l.banner->shadow = true;
   l.floor->banner = l.banner;
-  l.play = &AnchoredButton(s, "PlayButton", nullptr, {0.5f, 0.58f}, {0, 0}, {460, 170}, "PLAY",
+  l.play = &AnchoredButton(s, "PlayButton", nullptr, {0.5f, 0.68f}, {0, 0}, {460, 170}, "PLAY",
                            Rgba(0.34f, 0.84f, 0.42f, 1), Rgba(0.18f, 0.64f, 0.30f, 1));
 
   const Vec2 topRight(1, 1);
@@ -482,39 +482,49 @@ void BuildButtons(Scene& s, Level& l) {
   };
 }
 
-// The wardrobe above the play button, over the far side of the arena while
-// the level has not started: the saved coins, then one round
-// swatch per look with its name, or its price while not owned.
+// The wardrobe: a card under the rank showing the saved coins, which opens
+// and closes the shelf of looks over the panel, which cannot be drawn on
+// before the level starts: one round
+// swatch per look with its name, or its price while not owned. Both go when
+// the countdown starts.
 void BuildWardrobe(Scene& s, Level& l) {
-  const auto looks = Wardrobe::Catalogue();
-  const float swatch = 100, gap = 18;
-  const float rowWidth = 250 + float(looks.size()) * (swatch + gap);
-  SceneNode& row = Anchored(s, "Wardrobe", nullptr, {0.5f, 0.73f}, {0, 0}, {rowWidth, 210});
-  Card(row, Rgba(0.20f, 0.22f, 0.32f, 0.80f), Rgba(0.12f, 0.13f, 0.22f, 0.80f), 40);
-  LookPicker& picker = row.AddComponent<LookPicker>();
-  picker.player = l.player;
-  const float left = -rowWidth / 2;
-  SceneNode& coin = MakeUiNode(s, "BankCoin", &row, {left + 70, 0}, {64, 64});
+  SceneNode& opener = Anchored(s, "Wardrobe", nullptr, {0, 1}, {170, -390}, {290, 90});
+  StyleButton(opener, {290, 90}, Rgba(0.98f, 0.78f, 0.30f, 0.95f), Rgba(0.90f, 0.58f, 0.16f, 0.95f));
+  SceneNode& coin = MakeUiNode(s, "BankCoin", &opener, {-95, 0}, {62, 62});
   UIImage& coinImg = coin.AddComponent<UIImage>();
   coinImg.shape = UIImage::Shape::Circle;
-  coinImg.color = Rgba(1.0f, 0.84f, 0.24f, 1);
+  coinImg.color = Rgba(1.0f, 0.90f, 0.40f, 1);
   coinImg.borderWidth = 7;
-  coinImg.borderColor = Rgba(0.86f, 0.55f, 0.10f, 1);
-  UIText& bank = Label(s, "Bank", &row, {left + 170, 0}, {140, 80}, "0", 56);
-  bank.align = UIText::Align::Left;
+  coinImg.borderColor = Rgba(0.80f, 0.50f, 0.08f, 1);
+  UIText& bank = Label(s, "Bank", &opener, {40, 0}, {180, 90}, "0", 54);
+  bank.outlineColor = Rgba(0.45f, 0.28f, 0.05f, 1);
+  LookPicker& picker = opener.AddComponent<LookPicker>();
+  picker.player = l.player;
   picker.bankText = &bank;
+
+  const auto looks = Wardrobe::Catalogue();
+  const float swatch = 110, gap = 22;
+  const float rowWidth = 60 + float(looks.size()) * (swatch + gap);
+  SceneNode& shelf = Anchored(s, "WardrobeShelf", nullptr, {0.5f, 0.19f}, {0, 0}, {rowWidth, 290});
+  Card(shelf, Rgba(0.20f, 0.22f, 0.32f, 0.94f), Rgba(0.12f, 0.13f, 0.22f, 0.94f), 40);
+  Label(s, "Title", &shelf, {0, 100}, {rowWidth, 70}, "LOOKS", 54);
+  picker.shelf = &shelf;
   Ref<LookPicker> pick(&picker);
   for (size_t i = 0; i < looks.size(); ++i) {
-    const float x = left + 250 + swatch / 2 + float(i) * (swatch + gap);
-    SceneNode& b = MakeUiNode(s, "Look", &row, {x, 20}, {swatch, swatch});
+    const float x = -rowWidth / 2 + 30 + swatch / 2 + float(i) * (swatch + gap);
+    SceneNode& b = MakeUiNode(s, "Look", &shelf, {x, -5}, {swatch, swatch});
     UIImage& img = b.AddComponent<UIImage>();
     img.shape = UIImage::Shape::Circle;
     b.AddComponent<UIButton>().onClick = [pick, i] {
       if (LookPicker* p = pick.Get()) p->Pick(int(i));
     };
     picker.swatches.push_back(&img);
-    picker.prices.push_back(&Label(s, "Price", &row, {x, -72}, {swatch + gap, 46}, "", 32));
+    picker.prices.push_back(&Label(s, "Price", &shelf, {x, -98}, {swatch + gap, 48}, "", 34));
   }
+  opener.GetComponent<UIButton>()->onClick = [pick] {
+    if (LookPicker* p = pick.Get()) p->ToggleShelf();
+  };
+  shelf.SetActive(false);
 }
 
 // The end panel, switched off: a shade over the whole screen (in pixels)

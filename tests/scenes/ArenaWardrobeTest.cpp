@@ -55,6 +55,11 @@ TEST_F(WardrobeLevelTest, TitleRowBuysDressesAndLeavesAtTheCountdown) {
   PlayerCharacter* player = scene().FindFirst<PlayerCharacter>();
   ASSERT_NE(player, nullptr);
   EXPECT_EQ(picker->bankText->text, std::to_string(PriceOf(2)));
+  // The coins' button opens and closes the shelf of looks.
+  ASSERT_TRUE(picker->shelf);
+  EXPECT_FALSE(picker->shelf->ActiveSelf());
+  row->GetComponent<UIButton>()->onClick();
+  EXPECT_TRUE(picker->shelf->ActiveSelf());
 
   const int dear = int(Wardrobe::Catalogue().size()) - 1;
   picker->Pick(dear);
@@ -70,6 +75,7 @@ TEST_F(WardrobeLevelTest, TitleRowBuysDressesAndLeavesAtTheCountdown) {
   scene().Find("PlayButton")->GetComponent<UIButton>()->onClick();
   Frames(1);
   EXPECT_FALSE(row->ActiveSelf());
+  EXPECT_FALSE(picker->shelf->ActiveSelf());
 
   // The next level builds the player in the look it wears.
   UiManager::singleton.In(scene()).Get()->Restart();
