@@ -329,15 +329,15 @@ check('the bot plays two levels in the page; a win carries over a reload', async
 });
 
 check('a loss ends on its own card, apart from a win', async () => {
-  // Seed 4 loses its first level in the page (seed 1 above wins its two).
+  // A bot that never draws loses its first level (seed 1 above wins).
   const b = await openBrowser({ pixelRatio: 1 });
-  await b.page.goto(url + '?bot&levels=1&seed=4&speed=16');
+  await b.page.goto(url + '?bot&levels=1&seed=4&shape=none&speed=16');
   const over = await b.waitLine(/^Level over: /, 240000);
   // Read while the card is up: the bot taps on after a moment (two game
   // seconds, an eighth of a second here).
   const title = await textOf(b.page, 'Title');
   const line = await b.waitLine(/^level \d+: (win|lose|timeout) /, 240000);
-  expect(/ lose /.test(line), 'seed 4 no longer loses its first level in the page: ' + line);
+  expect(/ lose /.test(line), 'a bot that never draws no longer loses its first level in the page: ' + line);
   expect(over === 'Level over: KNOCKED OUT', 'the loss ended on "' + over + '"');
   expect(title === 'KNOCKED OUT', 'the end card\'s title reads "' + title + '" on a loss');
   await b.context.close();
