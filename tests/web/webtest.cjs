@@ -188,6 +188,10 @@ async function touch(cdp, type, points) {
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// The play button's centre, as a share of the screen's height from the
+// bottom (its anchor in scenes/ArenaScene.cpp).
+const kPlayHeight = 0.68;
+
 async function tap(cdp, x, y) {
   await touch(cdp, 'touchStart', [{ x, y, id: 1 }]);
   await sleep(80);
@@ -252,7 +256,7 @@ check('a finger stroke on the panel becomes a sketch', async () => {
   await b.waitLine(/^First frame drawn/, 30000);
   const cdp = await b.context.newCDPSession(b.page);
   const W = kPhone.width, H = kPhone.height;
-  await tap(cdp, W * 0.5, H * (1 - 0.58));  // PLAY
+  await tap(cdp, W * 0.5, H * (1 - kPlayHeight));  // PLAY
   // The panel opens at "GO!".
   let seen = '';
   for (let i = 0; i < 100 && seen !== 'GO!'; ++i) {
@@ -303,7 +307,7 @@ check('sound starts at the first touch', async () => {
   await b.context.close();
 });
 
-check('the bot plays two levels in the page; a win carries over a reload', async () => {
+check('the bot plays two levels in the page; a win and the coins carry over a reload', async () => {
   const b = await openBrowser({ pixelRatio: 1 });
   await b.page.goto(url + '?bot&levels=2&seed=1&speed=64');
   const summary = await b.waitLine(/^summary: levels 2 /, 240000);
@@ -325,6 +329,12 @@ check('the bot plays two levels in the page; a win carries over a reload', async
   await b.waitLine(/^First frame drawn/, 30000, from);
   const shown = await textOf(b.page, 'Level');
   expect(shown === 'LEVEL ' + (1 + wins), 'after ' + wins + ' win(s) and a reload the level text reads "' + shown + '"');
+  // The coins each level showed at its end were saved with the level (coins
+  // still flying at the end card follow, so the bank may hold a few more).
+  const money = levels.reduce((sum, l) => sum + Number(/ money (\d+) /.exec(l)[1]), 0);
+  const bank = Number(await textOf(b.page, 'Bank'));
+  expect(bank >= money && (money === 0 || bank > 0),
+         'after levels that showed ' + money + ' coins and a reload the saved coins read "' + bank + '"');
   await b.context.close();
 });
 
@@ -348,7 +358,7 @@ check('frame time of the arena with six fighters (figure)', async () => {
   await b.page.goto(url + '?timing');
   await b.waitLine(/^First frame drawn/, 30000);
   const cdp = await b.context.newCDPSession(b.page);
-  await tap(cdp, kPhone.width * 0.5, kPhone.height * (1 - 0.58));  // PLAY: the fighters start
+  await tap(cdp, kPhone.width * 0.5, kPhone.height * (1 - kPlayHeight));  // PLAY: the fighters start
   const from = b.log.length;
   await b.waitLine(/^Frame time: /, 30000, from);
   const n = b.log.length;
@@ -365,7 +375,7 @@ check('pixel ratio 3 drawn at 2; frame timer readable (figure)', async () => {
     await b.page.goto(url + '?timing');
     await b.waitLine(/^First frame drawn/, 30000);
     const cdp = await b.context.newCDPSession(b.page);
-    await tap(cdp, kPhone.width * 0.5, kPhone.height * (1 - 0.58));  // PLAY: the fighters start
+    await tap(cdp, kPhone.width * 0.5, kPhone.height * (1 - kPlayHeight));  // PLAY: the fighters start
     // The tap, in page pixels, landed on the button drawn in device pixels.
     let countdown = '';
     for (let i = 0; i < 60 && !countdown; ++i) {
@@ -395,7 +405,7 @@ check('pixel ratio 3 drawn at 2; frame timer readable (figure)', async () => {
     await b.page.goto(url + '?timing&ratio=3');
     await b.waitLine(/^First frame drawn/, 30000);
     const cdp = await b.context.newCDPSession(b.page);
-    await tap(cdp, kPhone.width * 0.5, kPhone.height * (1 - 0.58));
+    await tap(cdp, kPhone.width * 0.5, kPhone.height * (1 - kPlayHeight));
     await b.waitLine(/^Frame time: /, 30000, b.log.length);
     const line = await b.waitLine(/^Frame time: /, 30000, b.log.length);
     const full = await b.page.evaluate(() => [document.getElementById('canvas').width, inkfistFrameTime()]);
