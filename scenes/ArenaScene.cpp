@@ -406,12 +406,7 @@ void BuildHud(Scene& s, Level& l) {
   SceneNode& moneyCard = Anchored(s, "MoneyCard", &hud, topRight, {-170, -180}, {290, 90});
   Card(moneyCard, Rgba(0.20f, 0.22f, 0.32f, 0.85f), Rgba(0.12f, 0.13f, 0.22f, 0.85f), 45);
   // The coin icon is the parent of the money text: coins fly to it.
-  SceneNode& coinIcon = MakeUiNode(s, "CoinIcon", &moneyCard, {-95, 0}, {70, 70});
-  UIImage& coinImg = coinIcon.AddComponent<UIImage>();
-  coinImg.shape = UIImage::Shape::Circle;
-  coinImg.color = Rgba(1.0f, 0.84f, 0.24f, 1);
-  coinImg.borderWidth = 7;
-  coinImg.borderColor = Rgba(0.86f, 0.55f, 0.10f, 1);
+  SceneNode& coinIcon = MakeCoinIcon(s, "CoinIcon", &moneyCard, {-95, 0}, 70).Node();
   l.noteText = &Label(s, "Money", &coinIcon, {130, 0}, {170, 90}, "0", 58);
   l.noteText->align = UIText::Align::Left;
   l.coinIcon = &coinIcon;
@@ -490,12 +485,7 @@ void BuildButtons(Scene& s, Level& l) {
 void BuildWardrobe(Scene& s, Level& l) {
   SceneNode& opener = Anchored(s, "Wardrobe", nullptr, {0, 1}, {170, -390}, {290, 90});
   StyleButton(opener, {290, 90}, Rgba(0.98f, 0.78f, 0.30f, 0.95f), Rgba(0.90f, 0.58f, 0.16f, 0.95f));
-  SceneNode& coin = MakeUiNode(s, "BankCoin", &opener, {-95, 0}, {62, 62});
-  UIImage& coinImg = coin.AddComponent<UIImage>();
-  coinImg.shape = UIImage::Shape::Circle;
-  coinImg.color = Rgba(1.0f, 0.90f, 0.40f, 1);
-  coinImg.borderWidth = 7;
-  coinImg.borderColor = Rgba(0.80f, 0.50f, 0.08f, 1);
+  MakeCoinIcon(s, "BankCoin", &opener, {-95, 0}, 62);
   UIText& bank = Label(s, "Bank", &opener, {40, 0}, {180, 90}, "0", 54);
   bank.outlineColor = Rgba(0.45f, 0.28f, 0.05f, 1);
   LookPicker& picker = opener.AddComponent<LookPicker>();

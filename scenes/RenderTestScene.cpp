@@ -94,12 +94,7 @@ void Build(Scene& s) {
   cardLook.borderWidth = 6;
   SceneNode& card = MakeUiNode(s, "Card", &ui, {280, 330}, {380, 210});
   AddCard(card, cardLook);
-  SceneNode& coin = MakeUiNode(s, "Coin", &card, {-110, 0}, {100, 100});
-  UIImage& coinImage = coin.AddComponent<UIImage>();
-  coinImage.shape = UIImage::Shape::Circle;
-  coinImage.color = Rgba(1.0f, 0.86f, 0.25f, 1);
-  coinImage.borderWidth = 8;
-  coinImage.borderColor = Rgba(0.85f, 0.55f, 0.1f, 1);
+  MakeCoinIcon(s, "Coin", &card, {-110, 0}, 100);
   UIText& moneyText = MakeLabel(s, "Money", &card, {60, 0}, {200, 100}, "120", 80);
   moneyText.outline = false;
   moneyText.align = UIText::Align::Left;

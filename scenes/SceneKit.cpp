@@ -95,6 +95,15 @@ UIImage& AddCard(SceneNode& n, const CardLook& look) {
   return img;
 }
 
+UIImage& MakeCoinIcon(Scene& s, const std::string& name, SceneNode* parent, Vec2 position, float size) {
+  UIImage& img = MakeUiNode(s, name, parent, position, Vec2(size)).AddComponent<UIImage>();
+  img.shape = UIImage::Shape::Circle;
+  img.color = Rgba(1.0f, 0.84f, 0.24f, 1);
+  img.borderWidth = size / 10;
+  img.borderColor = Rgba(0.86f, 0.55f, 0.10f, 1);
+  return img;
+}
+
 UIText& MakeLabel(Scene& s, const std::string& name, SceneNode* parent, Vec2 position, Vec2 size,
                   const std::string& text, float fontSize) {
   UIText& t = MakeUiNode(s, name, parent, position, size).AddComponent<UIText>();

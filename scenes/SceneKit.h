@@ -65,6 +65,10 @@ struct CardLook {
 // A rounded card filling the node's rectangle.
 UIImage& AddCard(SceneNode& n, const CardLook& look);
 
+// The game's coin as a flat icon: a gold disc with a darker rim, `size`
+// across, on a node of its own.
+UIImage& MakeCoinIcon(Scene& s, const std::string& name, SceneNode* parent, Vec2 position, float size);
+
 // An outlined text on a node of its own.
 UIText& MakeLabel(Scene& s, const std::string& name, SceneNode* parent, Vec2 position, Vec2 size,
                   const std::string& text, float fontSize);
