@@ -395,8 +395,7 @@ class QuickObjReader {
   // One coordinate: a missing one reads as 0, as it does for the library
   // reader. Only "[+-]digits[.digits][e[+-]digits]" of modest length is
   // read, with the library reader's own arithmetic (digit by digit, a
-  // table of tenths, then powers of 5 and 2), and only values well inside
-  // single precision.
+  // table of tenths, then powers of 5 and 2).
   bool Coordinate(std::vector<float>& out) {
     SkipBlanks();
     if (AtWordEnd()) {
@@ -431,7 +430,10 @@ class QuickObjReader {
     if (!AtWordEnd() || p_ - start > kWord) return false;
     const double v =
         (negative ? -1 : 1) * (exponent ? std::ldexp(mantissa * std::pow(5.0, exponent), exponent) : mantissa);
-    if (!(std::fabs(v) <= 1e37)) return false;
+    // The library's value is within a few steps of the number written, so
+    // below 3e38 the number is a float and the scan takes it; nan and the
+    // rest go to the scan and its messages.
+    if (!(std::fabs(v) <= 3e38)) return false;
     out.push_back(static_cast<float>(v));
     return true;
   }
