@@ -252,13 +252,6 @@ bool CheckIndices(const tinyobj::ObjReader& reader, std::string& error) {
   return true;
 }
 
-void AppendNumber(std::string& out, float v) { out += ShortestFloat(v); }
-
-void AppendIndex(std::string& out, size_t v) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
 
 // "PX,PY,PZ,NX,NY,NZ": six numbers, finite in single precision.
 bool ParsePlane(const std::string& s, float (&out)[6]) {
@@ -614,15 +607,19 @@ std::vector<uint32_t> DistinctValues(const std::vector<V>& values, size_t count,
   return index;
 }
 
+// Each line is put together on the stack and appended whole.
 template <class V>
-void AppendValues(std::string& out, const char* tag, const std::vector<V>& values) {
+void AppendValues(std::string& out, std::string_view tag, const std::vector<V>& values) {
+  char line[8 + V::length() * (1 + kShortestMaxChars)];
+  std::memcpy(line, tag.data(), tag.size());
   for (const V& v : values) {
-    out += tag;
+    char* o = line + tag.size();
     for (int c = 0; c < V::length(); ++c) {
-      out += ' ';
-      AppendNumber(out, v[c]);
+      *o++ = ' ';
+      o = WriteShortestFloat(o, v[c]);
     }
-    out += '\n';
+    *o++ = '\n';
+    out.append(line, o);
   }
 }
 }  // namespace
@@ -644,18 +641,21 @@ std::string WriteObjMesh(const Mesh& mesh, const std::string& comment) {
   AppendValues(out, "v", positions);
   AppendValues(out, "vt", uvs);
   AppendValues(out, "vn", normals);
+  char line[2 + 3 * 3 * 12];
+  line[0] = 'f';
   for (size_t t = 0; t < mesh.TriangleCount(); ++t) {
-    out += 'f';
+    char* o = line + 1;
     for (int k = 0; k < 3; ++k) {
       const size_t i = mesh.indices[3 * t + k];
-      out += ' ';
-      AppendIndex(out, size_t(vi[i]) + 1);
-      out += '/';
-      AppendIndex(out, size_t(ti[i]) + 1);
-      out += '/';
-      AppendIndex(out, size_t(ni[i]) + 1);
+      *o++ = ' ';
+      o = std::to_chars(o, o + 11, size_t(vi[i]) + 1).ptr;
+      *o++ = '/';
+      o = std::to_chars(o, o + 11, size_t(ti[i]) + 1).ptr;
+      *o++ = '/';
+      o = std::to_chars(o, o + 11, size_t(ni[i]) + 1).ptr;
     }
-    out += '\n';
+    *o++ = '\n';
+    out.append(line, o);
   }
   return out;
 }
