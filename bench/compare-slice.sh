@@ -7,6 +7,8 @@
 # --whole times both as whole processes instead, on the same OBJ file: read
 # the file, cut, write OBJ (`inkfist slice`, both pieces; the clip program,
 # its one piece), the median of RUNS runs each (default 5), taken in turn.
+# BEFORE=path/to/another/inkfist adds that build to the turns, as a third
+# row: an earlier build's time beside this one's in the same run.
 set -euo pipefail
 whole=0
 [ "${1:-}" = --whole ] && whole=1
@@ -40,10 +42,13 @@ if [ "$whole" = 1 ]; then
   "$peer_bin" --whole "$work/sphere.obj" "$work/plane.txt" "$work/clip.obj"
   ours=0 peer=0
   runs="${RUNS:-5}"
-  a=() b=()
+  before="${BEFORE:-}"
+  [ -z "$before" ] || "$before" slice "$work/sphere.obj" --plane "$plane" --out "$work/before" >/dev/null
+  a=() b=() c=()
   for ((r = 0; r < runs; ++r)); do
     a+=("$(inkfist_whole_ms 1 "$game" slice "$work/sphere.obj" --plane "$plane" --out "$work/pieces")")
     b+=("$(inkfist_whole_ms 1 "$peer_bin" --whole "$work/sphere.obj" "$work/plane.txt" "$work/clip.obj")")
+    [ -z "$before" ] || c+=("$(inkfist_whole_ms 1 "$before" slice "$work/sphere.obj" --plane "$plane" --out "$work/before")")
   done
   median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
   ours="$(median "${a[@]}")" peer="$(median "${b[@]}")"
@@ -51,6 +56,7 @@ if [ "$whole" = 1 ]; then
   echo "pieces written: inkfist $(cat "$work/pieces/"*.obj | wc -c) bytes (both), the clip $(stat -c %s "$work/clip.obj") bytes (one)"
   printf 'inkfist slice (process)  %10.3f ms (read, both pieces, write)\n' "$ours"
   printf 'CGAL clip (process)      %10.3f ms (read, one piece, write)\n' "$peer"
+  [ -z "$before" ] || printf 'inkfist slice (BEFORE)   %10.3f ms (%s)\n' "$(median "${c[@]}")" "$before"
   awk -v a="$peer" -v b="$ours" 'BEGIN { printf "ratio: %.1fx faster than the CGAL clip program (target 2x)\n", a / b }'
   exit 0
 fi

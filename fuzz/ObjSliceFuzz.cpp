@@ -1,10 +1,12 @@
 // Fuzz target for the slice tool's OBJ reader and the mesh slicer behind
-// it. Whatever the bytes: no crash and no hang; a refused file gives one
-// line of reason; a mesh that reads is well formed, cuts into well-formed
+// it. Whatever the bytes: no crash and no hang; the one-pass reader makes
+// what the library reader makes, or leaves the text to it; a refused file
+// gives one line of reason; a mesh that reads is well formed, cuts into well-formed
 // pieces of the expected sizes, and writes OBJ text that reads back whole.
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/commands/SliceCommand.h"
@@ -25,13 +27,28 @@ void RequireWellFormed(const Mesh& m) {
   for (uint32_t i : m.indices) Require(i < m.positions.size());
 }
 
+// Bit for bit.
+bool SameMesh(const Mesh& a, const Mesh& b) {
+  auto same = [](const auto& x, const auto& y) {
+    return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof x[0]) == 0);
+  };
+  return same(a.positions, b.positions) && same(a.uv, b.uv) && same(a.normals, b.normals) &&
+         same(a.indices, b.indices);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Log::SetEcho(false);
-  Mesh mesh;
-  std::string error;
-  if (!ReadObjMesh(std::string(reinterpret_cast<const char*>(data), size), mesh, error)) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  Mesh mesh, library, quick;
+  std::string error, libraryError;
+  // The one-pass reading is the library reader's, mesh or message.
+  const bool read = ReadObjMesh(text, mesh, error);
+  Require(ReadObjMeshWithLibrary(text, library, libraryError) == read && error == libraryError);
+  Require(SameMesh(mesh, library));
+  if (ReadObjMeshQuickly(text, quick)) Require(read && SameMesh(quick, library));
+  if (!read) {
     Require(!error.empty() && error.find('\n') == std::string::npos);
     return 0;
   }

@@ -2,7 +2,10 @@
 
 #include <tiny_obj_loader.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdint>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -249,13 +252,6 @@ bool CheckIndices(const tinyobj::ObjReader& reader, std::string& error) {
   return true;
 }
 
-void AppendNumber(std::string& out, float v) { out += ShortestFloat(v); }
-
-void AppendIndex(std::string& out, size_t v) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
 
 // "PX,PY,PZ,NX,NY,NZ": six numbers, finite in single precision.
 bool ParsePlane(const std::string& s, float (&out)[6]) {
@@ -280,15 +276,213 @@ int UsageError(const std::string& what) {
   return 2;
 }
 
-}  // namespace
+// What either reader hands on: positions and texture coordinates as read,
+// and the corners of the triangles in file order (0-based; uv -1 for none).
+struct ObjData {
+  struct Corner {
+    int32_t vertex, uv;
+  };
+  std::vector<float> vertices, texcoords;
+  std::vector<Corner> corners;
+};
 
-bool ReadObjMesh(const std::string& text, Mesh& mesh, std::string& error) {
+// Reads the plain files most tools write (v, vt and vn lines, faces of
+// three or four corners, comments, nothing else) in one pass over the text,
+// to exactly what the library reader makes of them: the same numbers to
+// the bit, by the same arithmetic, and a quad split along its shorter
+// diagonal as it splits one. Anything else, and anything the library
+// reader would refuse or read oddly, is not read here: Read returns false
+// and the text goes to the library reader and its messages.
+class QuickObjReader {
+ public:
+  explicit QuickObjReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+  bool Read(ObjData& out) {
+    // Room for a mesh of triangles with few shared corners; more only grows.
+    out.vertices.reserve(size_t(end_ - p_) / 40 * 3);
+    out.corners.reserve(size_t(end_ - p_) / 12);
+    int32_t maxVertex = -1, maxUv = -1;
+    std::vector<size_t> quads;  // where each quad's six corners start
+    while (p_ < end_) {
+      SkipBlanks();
+      if (p_ == end_) break;
+      const char c = *p_;
+      if (c == '\n' || c == '\r') {
+        EndLine();
+        continue;
+      }
+      if (c == '#') {
+        SkipLine();
+        continue;
+      }
+      const char next = At(1);
+      if (c == 'v' && IsBlank(next)) {
+        p_ += 2;
+        for (int i = 0; i < 3; ++i)
+          if (!Coordinate(out.vertices)) return false;
+        SkipLine();  // colours, which are not used
+      } else if (c == 'v' && next == 't' && IsBlank(At(2))) {
+        p_ += 3;
+        for (int i = 0; i < 2; ++i)
+          if (!Coordinate(out.texcoords)) return false;
+        SkipLine();
+      } else if (c == 'v' && next == 'n' && IsBlank(At(2))) {
+        SkipLine();  // normals are made from the triangles
+      } else if (c == 'f' && IsBlank(next)) {
+        p_ += 2;
+        ObjData::Corner face[4];
+        int n = 0;
+        const int32_t vertices = int32_t(out.vertices.size() / 3), uvs = int32_t(out.texcoords.size() / 2);
+        for (SkipBlanks(); !AtLineEnd(); SkipBlanks()) {
+          if (n == 4) return false;
+          ObjData::Corner& k = face[n++];
+          k.uv = -1;
+          int32_t normal;
+          if (!Index(vertices, k.vertex)) return false;
+          if (At(0) == '/') {
+            ++p_;
+            if (At(0) != '/' && !Index(uvs, k.uv)) return false;
+            if (At(0) == '/') {
+              ++p_;
+              if (!Index(INT32_MAX, normal)) return false;  // any but 0: normals are not used
+            }
+          }
+          if (!AtLineEnd() && !IsBlank(At(0))) return false;
+          maxVertex = std::max(maxVertex, k.vertex);
+          maxUv = std::max(maxUv, k.uv);
+        }
+        if (n < 3) return false;
+        if (n == 4) quads.push_back(out.corners.size());
+        out.corners.insert(out.corners.end(), face, face + n);
+        if (n == 4) out.corners.insert(out.corners.end(), 2, ObjData::Corner{});
+      } else {
+        return false;
+      }
+    }
+    if (maxVertex >= int32_t(out.vertices.size() / 3) || maxUv >= int32_t(out.texcoords.size() / 2)) return false;
+    for (size_t at : quads) SplitQuad(out.vertices, &out.corners[at]);
+    return true;
+  }
+
+ private:
+  static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+  static bool IsDigit(char c) { return unsigned(c - '0') < 10; }
+  char At(size_t i) const { return size_t(end_ - p_) > i ? p_[i] : '\n'; }
+  bool AtLineEnd() const { return p_ == end_ || *p_ == '\n' || *p_ == '\r'; }
+  void SkipBlanks() {
+    while (p_ < end_ && IsBlank(*p_)) ++p_;
+  }
+  // Past the line's end: "\n", "\r\n" or a lone "\r".
+  void EndLine() {
+    if (*p_ == '\r' && end_ - p_ > 1 && p_[1] == '\n') ++p_;
+    ++p_;
+  }
+  void SkipLine() {
+    while (!AtLineEnd()) ++p_;
+    if (p_ < end_) EndLine();
+  }
+  // A word ends at a blank or the line's end; a NUL byte, which would end
+  // the line for the library reader, ends the quick reading instead.
+  bool AtWordEnd() const { return AtLineEnd() || IsBlank(*p_); }
+
+  // One coordinate: a missing one reads as 0, as it does for the library
+  // reader. Only "[+-]digits[.digits][e[+-]digits]" of modest length is
+  // read, with the library reader's own arithmetic (digit by digit, a
+  // table of tenths, then powers of 5 and 2).
+  bool Coordinate(std::vector<float>& out) {
+    SkipBlanks();
+    if (AtWordEnd()) {
+      out.push_back(0.0f);
+      return true;
+    }
+    const char* start = p_;
+    const bool negative = *p_ == '-';
+    if (*p_ == '-' || *p_ == '+') ++p_;
+    if (p_ == end_ || !IsDigit(*p_)) return false;
+    double mantissa = 0.0;
+    while (p_ < end_ && IsDigit(*p_)) {
+      mantissa *= 10;
+      mantissa += static_cast<int>(*p_++ - '0');
+    }
+    if (p_ < end_ && *p_ == '.') {
+      ++p_;
+      if (p_ == end_ || !IsDigit(*p_)) return false;
+      for (int read = 1; p_ < end_ && IsDigit(*p_) && read < kWord; ++read)
+        mantissa += static_cast<int>(*p_++ - '0') * kTenths[read];
+    }
+    int exponent = 0;
+    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      const bool down = p_ < end_ && *p_ == '-';
+      if (p_ < end_ && (*p_ == '-' || *p_ == '+')) ++p_;
+      const char* digits = p_;
+      while (p_ < end_ && IsDigit(*p_) && p_ - digits < 3) exponent = exponent * 10 + (*p_++ - '0');
+      if (p_ == digits) return false;
+      if (down) exponent = -exponent;
+    }
+    if (!AtWordEnd() || p_ - start > kWord) return false;
+    const double v =
+        (negative ? -1 : 1) * (exponent ? std::ldexp(mantissa * std::pow(5.0, exponent), exponent) : mantissa);
+    // The library's value is within a few steps of the number written, so
+    // below 3e38 the number is a float and the scan takes it; nan and the
+    // rest go to the scan and its messages.
+    if (!(std::fabs(v) <= 3e38)) return false;
+    out.push_back(static_cast<float>(v));
+    return true;
+  }
+
+  // A face corner's index, 0-based: "-" and up to nine digits, not 0, a
+  // relative one counted back from the `before` entries so far and not
+  // before the first.
+  bool Index(int32_t before, int32_t& out) {
+    const bool negative = At(0) == '-';
+    if (negative) ++p_;
+    int32_t v = 0;
+    const char* digits = p_;
+    while (p_ < end_ && IsDigit(*p_) && p_ - digits < 9) v = v * 10 + (*p_++ - '0');
+    if (p_ == digits || v == 0 || (p_ < end_ && IsDigit(*p_))) return false;
+    out = negative ? before - v : v - 1;
+    return out >= 0;
+  }
+
+  // Two triangles, along the shorter diagonal, in the library's float
+  // arithmetic: 0 1 2 and 0 2 3, or 0 1 3 and 1 2 3 when 1-3 is no longer.
+  static void SplitQuad(const std::vector<float>& v, ObjData::Corner* c) {
+    const ObjData::Corner q[4] = {c[0], c[1], c[2], c[3]};
+    auto at = [&](int k, int axis) { return v[3 * size_t(q[k].vertex) + axis]; };
+    const float e02x = at(2, 0) - at(0, 0), e02y = at(2, 1) - at(0, 1), e02z = at(2, 2) - at(0, 2);
+    const float e13x = at(3, 0) - at(1, 0), e13y = at(3, 1) - at(1, 1), e13z = at(3, 2) - at(1, 2);
+    const float sqr02 = e02x * e02x + e02y * e02y + e02z * e02z;
+    const float sqr13 = e13x * e13x + e13y * e13y + e13z * e13z;
+    static const int kShort02[6] = {0, 1, 2, 0, 2, 3}, kShort13[6] = {0, 1, 3, 1, 2, 3};
+    const int* order = sqr02 < sqr13 ? kShort02 : kShort13;
+    for (int i = 0; i < 6; ++i) c[i] = q[order[i]];
+  }
+
+  // The longest number read here; past the table's eight written tenths
+  // the library reader asks pow, so the rest of the table is pow's.
+  static constexpr int kWord = 40;
+  struct Tenths {
+    double at[kWord];
+    Tenths() {
+      const double written[] = {1.0, 0.1, 0.01, 0.001, 0.0001, 0.00001, 0.000001, 0.0000001};
+      for (int i = 0; i < kWord; ++i) at[i] = i < 8 ? written[i] : std::pow(10.0, -i);
+    }
+    double operator[](int i) const { return at[i]; }
+  };
+  static inline const Tenths kTenths;
+
+  const char* p_;
+  const char* end_;
+};
+
+bool ReadWithLibrary(std::string_view text, ObjData& data, std::string& error) {
   // The reader's triangulation looks vertices up without checking them: the
   // scan has checked every corner's indices the way the reader reads them,
   // so the one parse may triangulate, and its output is checked again.
   if (!ObjScan(text).Check(error)) return false;
   tinyobj::ObjReader reader;
-  if (!Parse(text, true, reader, error) || !CheckIndices(reader, error)) return false;
+  if (!Parse(std::string(text), true, reader, error) || !CheckIndices(reader, error)) return false;
 
   const tinyobj::attrib_t& at = reader.GetAttrib();
   for (tinyobj::real_t v : at.vertices)
@@ -301,57 +495,83 @@ bool ReadObjMesh(const std::string& text, Mesh& mesh, std::string& error) {
       error = "a texture coordinate is not a finite number";
       return false;
     }
+  data.vertices.assign(at.vertices.begin(), at.vertices.end());
+  data.texcoords.assign(at.texcoords.begin(), at.texcoords.end());
+  for (const tinyobj::shape_t& shape : reader.GetShapes()) {
+    size_t corner = 0;
+    for (unsigned char n : shape.mesh.num_face_vertices) {
+      if (n == 3)  // not faces the reader could not make into triangles
+        for (size_t k = corner; k < corner + 3; ++k)
+          data.corners.push_back({shape.mesh.indices[k].vertex_index, shape.mesh.indices[k].texcoord_index});
+      corner += n;
+    }
+  }
+  return true;
+}
 
+// One vertex per distinct (position, texture coordinate) pair, made in the
+// order the corners first name it.
+bool BuildMesh(const ObjData& data, Mesh& mesh, std::string& error) {
   mesh.Clear();
-  // One vertex per distinct (position, texture coordinate) pair, made in
-  // the order the corners first name it. Most positions come with one
-  // texture coordinate only: that pair is kept beside the position, and
-  // only further pairs go to the map.
+  if (data.corners.empty()) {
+    error = "the OBJ data has no faces";
+    return false;
+  }
+  // Most positions come with one texture coordinate only: that pair is
+  // kept beside the position, and only further pairs go to the map.
   struct FirstPair {
     int32_t uv = -2;  // none made yet
     uint32_t made = 0;
   };
-  std::vector<FirstPair> first(at.vertices.size() / 3);
+  std::vector<FirstPair> first(data.vertices.size() / 3);
   std::unordered_map<uint64_t, uint32_t> more;
-  for (const tinyobj::shape_t& shape : reader.GetShapes()) {
-    size_t corner = 0;
-    for (unsigned char n : shape.mesh.num_face_vertices) {
-      if (n != 3) {  // faces the reader could not make into triangles
-        corner += n;
-        continue;
-      }
-      for (int k = 0; k < 3; ++k, ++corner) {
-        const tinyobj::index_t& ix = shape.mesh.indices[corner];
-        const size_t v = size_t(ix.vertex_index);
-        const uint32_t next = uint32_t(mesh.positions.size());
-        uint32_t made = next;
-        if (first[v].uv == -2) {
-          first[v] = {ix.texcoord_index, next};
-        } else if (first[v].uv == ix.texcoord_index) {
-          made = first[v].made;
-        } else {
-          const uint64_t key = (uint64_t(uint32_t(ix.vertex_index)) << 32) | uint32_t(ix.texcoord_index + 1);
-          made = more.try_emplace(key, next).first->second;
-        }
-        if (made == next) {
-          mesh.positions.emplace_back(at.vertices[3 * v], at.vertices[3 * v + 1], at.vertices[3 * v + 2]);
-          if (ix.texcoord_index >= 0) {
-            size_t t = size_t(ix.texcoord_index);
-            mesh.uv.emplace_back(at.texcoords[2 * t], at.texcoords[2 * t + 1]);
-          } else {
-            mesh.uv.emplace_back(0.0f);
-          }
-        }
-        mesh.indices.push_back(made);
+  mesh.indices.reserve(data.corners.size());
+  for (const ObjData::Corner& ix : data.corners) {
+    const size_t v = size_t(ix.vertex);
+    const uint32_t next = uint32_t(mesh.positions.size());
+    uint32_t made = next;
+    if (first[v].uv == -2) {
+      first[v] = {ix.uv, next};
+    } else if (first[v].uv == ix.uv) {
+      made = first[v].made;
+    } else {
+      const uint64_t key = (uint64_t(uint32_t(ix.vertex)) << 32) | uint32_t(ix.uv + 1);
+      made = more.try_emplace(key, next).first->second;
+    }
+    if (made == next) {
+      mesh.positions.emplace_back(data.vertices[3 * v], data.vertices[3 * v + 1], data.vertices[3 * v + 2]);
+      if (ix.uv >= 0) {
+        const size_t t = size_t(ix.uv);
+        mesh.uv.emplace_back(data.texcoords[2 * t], data.texcoords[2 * t + 1]);
+      } else {
+        mesh.uv.emplace_back(0.0f);
       }
     }
-  }
-  if (mesh.indices.empty()) {
-    error = "the OBJ data has no faces";
-    return false;
+    mesh.indices.push_back(made);
   }
   mesh.RecalculateNormals();
   return true;
+}
+}  // namespace
+
+bool ReadObjMesh(std::string_view text, Mesh& mesh, std::string& error) {
+  ObjData data;
+  if (!QuickObjReader(text).Read(data)) {
+    data = ObjData();
+    if (!ReadWithLibrary(text, data, error)) return false;
+  }
+  return BuildMesh(data, mesh, error);
+}
+
+bool ReadObjMeshWithLibrary(std::string_view text, Mesh& mesh, std::string& error) {
+  ObjData data;
+  return ReadWithLibrary(text, data, error) && BuildMesh(data, mesh, error);
+}
+
+bool ReadObjMeshQuickly(std::string_view text, Mesh& mesh) {
+  ObjData data;
+  std::string error;
+  return QuickObjReader(text).Read(data) && BuildMesh(data, mesh, error);
 }
 
 namespace {
@@ -387,15 +607,19 @@ std::vector<uint32_t> DistinctValues(const std::vector<V>& values, size_t count,
   return index;
 }
 
+// Each line is put together on the stack and appended whole.
 template <class V>
-void AppendValues(std::string& out, const char* tag, const std::vector<V>& values) {
+void AppendValues(std::string& out, std::string_view tag, const std::vector<V>& values) {
+  char line[8 + V::length() * (1 + kShortestMaxChars)];
+  std::memcpy(line, tag.data(), tag.size());
   for (const V& v : values) {
-    out += tag;
+    char* o = line + tag.size();
     for (int c = 0; c < V::length(); ++c) {
-      out += ' ';
-      AppendNumber(out, v[c]);
+      *o++ = ' ';
+      o = WriteShortestFloat(o, v[c]);
     }
-    out += '\n';
+    *o++ = '\n';
+    out.append(line, o);
   }
 }
 }  // namespace
@@ -417,18 +641,21 @@ std::string WriteObjMesh(const Mesh& mesh, const std::string& comment) {
   AppendValues(out, "v", positions);
   AppendValues(out, "vt", uvs);
   AppendValues(out, "vn", normals);
+  char line[2 + 3 * 3 * 12];
+  line[0] = 'f';
   for (size_t t = 0; t < mesh.TriangleCount(); ++t) {
-    out += 'f';
+    char* o = line + 1;
     for (int k = 0; k < 3; ++k) {
       const size_t i = mesh.indices[3 * t + k];
-      out += ' ';
-      AppendIndex(out, size_t(vi[i]) + 1);
-      out += '/';
-      AppendIndex(out, size_t(ti[i]) + 1);
-      out += '/';
-      AppendIndex(out, size_t(ni[i]) + 1);
+      *o++ = ' ';
+      o = std::to_chars(o, o + 11, size_t(vi[i]) + 1).ptr;
+      *o++ = '/';
+      o = std::to_chars(o, o + 11, size_t(ti[i]) + 1).ptr;
+      *o++ = '/';
+      o = std::to_chars(o, o + 11, size_t(ni[i]) + 1).ptr;
     }
-    out += '\n';
+    *o++ = '\n';
+    out.append(line, o);
   }
   return out;
 }
@@ -466,7 +693,7 @@ int RunSliceCommand(const std::vector<std::string>& args) {
   try {
     auto mesh = std::make_shared<Mesh>();
     std::string error;
-    if (!ReadObjMesh(std::string(bytes->begin(), bytes->end()), *mesh, error)) {
+    if (!ReadObjMesh(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), *mesh, error)) {
       std::fprintf(stderr, "inkfist: slice: %s: %s\n", input.c_str(), error.c_str());
       return 1;
     }

@@ -3,6 +3,7 @@
 // engine mesh and writing a mesh back out as OBJ text.
 
 #include <string>
+#include <string_view>
 
 #include "core/render/Mesh.h"
 
@@ -15,7 +16,14 @@
 // start when relative), holds a coordinate that is not a finite number
 // (nan, inf, a word, or beyond single precision), or has no triangle; the
 // reason names the line and the number as written.
-bool ReadObjMesh(const std::string& text, Mesh& mesh, std::string& error);
+// Plain files (v, vt and vn lines, comments, faces of three or four
+// corners) are read in one pass; anything else by the general reader.
+// Both make the same mesh of the same text.
+bool ReadObjMesh(std::string_view text, Mesh& mesh, std::string& error);
+// The general reader alone, and the one-pass reader alone (false when the
+// text is not one it reads, with no reason): what the two must agree on.
+bool ReadObjMeshWithLibrary(std::string_view text, Mesh& mesh, std::string& error);
+bool ReadObjMeshQuickly(std::string_view text, Mesh& mesh);
 
 // OBJ text of `mesh`, after one comment line: each distinct position,
 // texture coordinate and normal once (v, vt, vn, in the order the vertices

@@ -12,6 +12,12 @@
 #include <algorithm>
 
 namespace {
+char* CopyText(char* o, const char* text) {
+  const size_t n = std::strlen(text);
+  std::memcpy(o, text, n);
+  return o + n;
+}
+
 template <class T>
 bool RoundTrips(const char* text, T v) {
   T back;
@@ -50,10 +56,11 @@ std::string Shortest(T v, int maxDigits) {
 // digits. They are not only beside a power of two, where the gap below the
 // value is half the gap above: then the search goes on to more digits, and
 // so does this, printing rounded digits until they read back.
+// Writes at `o` (room for kShortestMaxChars) and returns the end.
 template <class T>
-std::string ShortestFast(T v, int maxDigits) {
-  if (std::isnan(v)) return "nan";
-  if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
+char* ShortestFast(T v, int maxDigits, char* o) {
+  if (std::isnan(v)) return CopyText(o, "nan");
+  if (std::isinf(v)) return CopyText(o, v < 0 ? "-inf" : "inf");
   char sci[64];
   char* end = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr;
   const char* e = std::find(static_cast<const char*>(sci), static_cast<const char*>(end), 'e');
@@ -93,42 +100,42 @@ std::string ShortestFast(T v, int maxDigits) {
   std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), static_cast<const char*>(end), exp);
 
   // %g's layout: fixed when the exponent lies in [-4, precision).
-  std::string out;
-  out.reserve(32);
-  if (negative) out += '-';
+  char* const start = o;
+  if (negative) *o++ = '-';
   if (exp < -4 || exp >= n) {
-    out += digits[0];
+    *o++ = digits[0];
     if (nd > 1) {
-      out += '.';
-      out.append(digits + 1, size_t(nd - 1));
+      *o++ = '.';
+      o = std::copy(digits + 1, digits + nd, o);
     }
-    out += 'e';
-    out += exp < 0 ? '-' : '+';
+    *o++ = 'e';
+    *o++ = exp < 0 ? '-' : '+';
     const int a = exp < 0 ? -exp : exp;
-    if (a < 10) out += '0';
-    out += std::to_string(a);
+    if (a < 10) *o++ = '0';
+    o = std::to_chars(o, o + 8, a).ptr;
     // Integers below 1e16 without an exponent when that is no longer.
     if (std::fabs(double(v)) >= 1 && std::fabs(double(v)) < 1e16) {
       char plain[64];
       char* pend = std::to_chars(plain, plain + sizeof plain - 1, double(v), std::chars_format::fixed, 0).ptr;
       *pend = 0;
       const size_t len = size_t(pend - plain);
-      if (len <= out.size() && RoundTrips(plain, v)) out.assign(plain, len);
+      if (len <= size_t(o - start) && RoundTrips(plain, v)) o = std::copy(plain, pend, start);
     }
   } else if (exp < 0) {
-    out += "0.";
-    out.append(size_t(-exp - 1), '0');
-    out.append(digits, size_t(nd));
+    *o++ = '0';
+    *o++ = '.';
+    o = std::fill_n(o, -exp - 1, '0');
+    o = std::copy(digits, digits + nd, o);
   } else {
     const int whole = std::min(nd, exp + 1);
-    out.append(digits, size_t(whole));
-    out.append(size_t(exp + 1 - whole), '0');
+    o = std::copy(digits, digits + whole, o);
+    o = std::fill_n(o, exp + 1 - whole, '0');
     if (nd > exp + 1) {
-      out += '.';
-      out.append(digits + exp + 1, size_t(nd - exp - 1));
+      *o++ = '.';
+      o = std::copy(digits + exp + 1, digits + nd, o);
     }
   }
-  return out;
+  return o;
 }
 #endif
 
@@ -156,12 +163,20 @@ bool Parse(std::string_view text, T& out) {
 }  // namespace
 
 #if defined(__cpp_lib_to_chars)
-std::string ShortestFloat(float v) { return ShortestFast(v, 9); }
-std::string ShortestDouble(double v) { return ShortestFast(v, 17); }
+char* WriteShortestFloat(char* out, float v) { return ShortestFast(v, 9, out); }
+char* WriteShortestDouble(char* out, double v) { return ShortestFast(v, 17, out); }
 #else
-std::string ShortestFloat(float v) { return Shortest(v, 9); }
-std::string ShortestDouble(double v) { return Shortest(v, 17); }
+char* WriteShortestFloat(char* out, float v) { return CopyText(out, Shortest(v, 9).c_str()); }
+char* WriteShortestDouble(char* out, double v) { return CopyText(out, Shortest(v, 17).c_str()); }
 #endif
+std::string ShortestFloat(float v) {
+  char buf[kShortestMaxChars];
+  return std::string(buf, WriteShortestFloat(buf, v));
+}
+std::string ShortestDouble(double v) {
+  char buf[kShortestMaxChars];
+  return std::string(buf, WriteShortestDouble(buf, v));
+}
 std::string ShortestFloatBySearch(float v) { return Shortest(v, 9); }
 std::string ShortestDoubleBySearch(double v) { return Shortest(v, 17); }
 bool ParseFloat(std::string_view text, float& out) { return Parse(text, out); }

@@ -4,6 +4,7 @@
 // no floating-point to_chars, so there the same text is found by printing
 // with more and more digits until it reads back (about 30 times slower).
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,11 @@
 std::string ShortestFloat(float v);
 // The same for doubles.
 std::string ShortestDouble(double v);
+// The same texts written at `out`, which has room for kShortestMaxChars
+// (no NUL is added); returns the end of the text.
+inline constexpr size_t kShortestMaxChars = 32;
+char* WriteShortestFloat(char* out, float v);
+char* WriteShortestDouble(char* out, double v);
 // The printing search itself, on every platform: the browser's path, and
 // the reference the fast path is checked against.
 std::string ShortestFloatBySearch(float v);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -240,20 +241,38 @@ bool WriteOutputs(std::span<const Output> outputs, std::string& why) {
   for (const Output& o : outputs)
     if (!CheckOutput(o.path, why)) return false;
   SignalsHeld held;
+  // Natively each output after the first is written and flushed on a thread
+  // of its own meanwhile (made here, so it holds the signals back too).
+  std::vector<std::optional<std::string>> tmps(outputs.size());
+  std::vector<int> errs(outputs.size(), 0);
+  auto stage = [&](size_t i) {
+    tmps[i] = Stage(outputs[i].path, outputs[i].bytes.data(), outputs[i].bytes.size(), errs[i]);
+  };
+#if defined(__EMSCRIPTEN__)
+  for (size_t i = 0; i < outputs.size(); ++i) stage(i);
+#else
+  std::vector<std::thread> others;
+  try {
+    for (size_t i = 1; i < outputs.size(); ++i) others.emplace_back(stage, i);
+  } catch (const std::system_error&) {
+    // No thread to be had: the rest are written here, after the others.
+  }
+  for (size_t i = 0; i < outputs.size(); ++i)
+    if (i == 0 || i > others.size()) stage(i);
+  for (std::thread& t : others) t.join();
+#endif
   std::vector<std::string> staged;
   auto discardFrom = [&](size_t first) {
     for (size_t i = first; i < staged.size(); ++i) ::unlink(staged[i].c_str());
   };
-  for (const Output& o : outputs) {
-    int err = 0;
-    std::optional<std::string> tmp = Stage(o.path, o.bytes.data(), o.bytes.size(), err);
-    if (!tmp) {
-      why = "cannot write: " + ErrorText(err);
+  for (size_t i = 0; i < outputs.size(); ++i)
+    if (tmps[i]) staged.push_back(std::move(*tmps[i]));
+  for (size_t i = 0; i < outputs.size(); ++i)
+    if (!tmps[i]) {
+      why = "cannot write: " + ErrorText(errs[i]);
       discardFrom(0);
       return false;
     }
-    staged.push_back(std::move(*tmp));
-  }
   // Looked at again: the targets may have changed while the data was written.
   for (const Output& o : outputs)
     if (!CheckOutput(o.path, why)) {

@@ -48,8 +48,9 @@ struct Output {
 // Whether `path` may be written as an output, without touching anything.
 bool CheckOutput(const std::string& path, std::string& why);
 // Writes every output as one: each goes to a new temporary file beside its
-// target first, and only when all of them are written and flushed are they
-// renamed into place, in order. A full disk, a refused target or a write
+// target first (natively all at once, on threads of their own), and only
+// when all of them are written and flushed are they renamed into place, in
+// order. A full disk, a refused target or a write
 // error leaves every old file as it was and removes the temporaries.
 // Interrupt, hang-up and termination signals that arrive meanwhile take
 // effect once the files are in place (or the temporaries gone). Only a

@@ -104,6 +104,66 @@ size_t PrintedVertices(const std::string& out, const std::string& side) {
   return at == std::string::npos ? 0 : std::stoul(out.substr(at + side.size() + 2));
 }
 
+// The same mesh to the bit: positions, texture coordinates, normals and
+// triangles.
+bool SameMesh(const Mesh& a, const Mesh& b) {
+  auto same = [](const auto& x, const auto& y) {
+    return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof x[0]) == 0);
+  };
+  return same(a.positions, b.positions) && same(a.uv, b.uv) && same(a.normals, b.normals) &&
+         same(a.indices, b.indices);
+}
+
+// Plain files are read in one pass, everything else by the library reader;
+// either way the mesh, or the message, is the library reader's own.
+TEST(ReadObjMesh, OnePassReadsPlainFilesAsTheLibraryDoes) {
+  const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool quick;  // read in one pass
+  } cases[] = {
+      {"quad cube with texture coordinates", kQuadCube, true},
+      {"sphere of quads and triangles", SphereObj(9, 12), true},
+      // Quads whose diagonals differ by less than a float's step, either way round.
+      {"quad split along 1-3", "v 0 0 0\nv 1 0 0\nv 1 1.0000001 0\nv 0 1 0\nf 1 2 3 4\n", true},
+      {"quad split along 0-2", "v 0 0 0\nv 1 0 0\nv 1 0.9999999 0\nv 0 1 0\nf 1 2 3 4\n", true},
+      {"line ends of every kind", "v 0 0 0\r\nv 1 0 0\rv 0 1 0\n\r\n\rf 1 2 3\r", true},
+      {"blanks, comments and normals", "\t# a comment\n  v\t0 0  0 \nv 1\t0 0\t\nv 0 1 0 # colours\nvn 0 0 1\n\n"
+                                       "f\t1//1  2//1\t3//1 \t\n", true},
+      {"relative and forward indices", "f 1/1 2/2 3/1\n" + tri + "vt 0 0\nvt 1 1\nf -3/1 -2/-1 -1/-2\n", true},
+      {"numbers the library reads its own way",
+       "v 0.123456789012345678 -1.5e-3 +2.25E+2\nv -0 1e-300 0.000000000000000000001\n"
+       "v 123456789012345678901234567890 2.9e38 -9.87654321e-38\nv 1 2\nf 1 2 3\nf 1 2 4\n", true},
+      {"texture coordinates on some corners", tri + "vt 0.25 0.75 1\nf 1/1 2 3/1\n", true},
+      // What the one pass leaves to the library reader.
+      {"pentagon", tri + "v 1 1 0\nv 0.5 2 0\nf 1 2 4 5 3\n", false},
+      {"group and object lines", "o thing\ng part\n" + tri + "s 1\nusemtl red\nf 1 2 3\n", false},
+      {"a word after a number", tri + "v 1.5abc 0 0\nf 1 2 4\n", false},
+      {"NUL ending a line", std::string("v 0 0 0\nv 1\0 5 5\nv 0 1 0\nf 1 2 3\n", 30), false},
+      {"nan from a zero of huge exponent", "v 0e500 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", false},
+      {"normal index 0", tri + "f 1//0 2//1 3//1\n", false},
+      {"face of two corners", tri + "f 1 2\nf 1 2 3\n", false},
+      {"index past the end", tri + "f 1 2 4\n", false},
+      {"relative index before the start", "v 0 0 0\nf -1 -2 -3\n", false},
+      {"point without digits", tri + "v 1. .5 0\nf 1 2 4\n", false},
+      {"overflow", "v 1e39 0 0\n" + tri + "f 1 2 3\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mesh quick, library, mesh;
+    std::string libraryError, error;
+    EXPECT_EQ(ReadObjMeshQuickly(c.text, quick), c.quick);
+    const bool read = ReadObjMeshWithLibrary(c.text, library, libraryError);
+    ASSERT_EQ(ReadObjMesh(c.text, mesh, error), read) << error;
+    EXPECT_EQ(error, libraryError);
+    EXPECT_TRUE(SameMesh(mesh, library));
+    if (c.quick) {
+      EXPECT_TRUE(SameMesh(quick, library));
+    }
+  }
+}
+
 class SliceCommandTest : public ::testing::Test {
  protected:
   void SetUp() override { dir = MakeTempDir("slice"); }
