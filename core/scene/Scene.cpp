@@ -28,6 +28,7 @@ void Scene::Clear() {
   // By index: teardown hooks may add roots, which are torn down in turn.
   for (size_t i = 0; i < roots_.size(); ++i) TearDown(*roots_[i]);
   roots_.clear();
+  lookupVersion_++;
   templates_.clear();
   doomed_.clear();
   pendingCreate_.clear();
@@ -123,6 +124,7 @@ SceneNode& Scene::Instantiate(const SceneNode& original, const Vec3& position, c
 }
 
 void Scene::MarkDestroying(SceneNode& node) {
+  lookupVersion_++;
   node.VisitSubtree([](SceneNode& n) {
     n.destroying_ = true;
     for (auto& c : n.components_) c->destroying_ = true;
@@ -186,6 +188,7 @@ void Scene::TearDown(SceneNode& node) {
   // Components hear OnDisable and OnDestroy while the whole subtree still
   // stands; their routines end here.
   node.destroying_ = true;
+  lookupVersion_++;
   for (size_t i = 0; i < node.components_.size(); ++i) EndComponent(*node.components_[i]);
   for (size_t i = 0; i < node.children_.size(); ++i) TearDown(*node.children_[i]);
 }
@@ -316,7 +319,12 @@ SceneNode* Scene::Find(const std::string& name) const {
 }
 
 std::vector<SceneNode*> Scene::FindAllWithTag(const std::string& tag) const {
-  std::vector<SceneNode*> out;
+  TagLookup& known = tagLookups_[tag];
+  if (known.hierarchy == hierarchyVersion_ && known.lookup == lookupVersion_) return known.nodes;
+  std::vector<SceneNode*>& out = known.nodes;
+  out.clear();
+  known.hierarchy = hierarchyVersion_;
+  known.lookup = lookupVersion_;
   for (auto& r : roots_)
     r->VisitSubtree([&](SceneNode& n) {
       if (!n.active_ || n.destroying_) return false;

@@ -62,6 +62,10 @@ class Scene {
   // --- Lookup -------------------------------------------------------------
   // The first active node with this name, depth first over the roots.
   SceneNode* Find(const std::string& name) const;
+  // Every active node with this tag, depth first over the roots. The answer
+  // is kept until nodes come, go, move, switch on or off, change tag or are
+  // marked for destruction, so asking each frame (the main camera) does not
+  // walk the scene each time.
   SceneNode* FindWithTag(const std::string& tag) const;
   std::vector<SceneNode*> FindAllWithTag(const std::string& tag) const;
   // Every live, enabled component of class T on an active node, in creation
@@ -203,6 +207,15 @@ class Scene {
   int requestedLoad_ = -1;
   int activeIndex_ = -1;
   uint64_t hierarchyVersion_ = 0;
+  // Changes the tag lookups see beyond the hierarchy version: tags set,
+  // nodes marked for destruction, the scene cleared.
+  uint64_t lookupVersion_ = 0;
+  struct TagLookup {
+    uint64_t hierarchy = ~0ull;
+    uint64_t lookup = ~0ull;
+    std::vector<SceneNode*> nodes;
+  };
+  mutable std::unordered_map<std::string, TagLookup> tagLookups_;
   bool clearing_ = false;
 };
 

@@ -142,6 +142,43 @@ TEST_F(SceneGraphTest, LookupsSeeOnlyActiveNodesAndLiveComponents) {
   EXPECT_TRUE(scene().FindAll<Recorder>().empty());
 }
 
+TEST_F(SceneGraphTest, TagLookupFollowsEveryChangeBetweenAsks) {
+  // Asked before and after each change: a kept answer must never go stale.
+  auto& a = scene().CreateNode("a");
+  auto& b = scene().CreateNode("b");
+  auto& off = scene().CreateNode("off");
+  off.SetActive(false);
+  auto tagged = [&] { return scene().FindAllWithTag("Cam"); };
+  using Nodes = std::vector<SceneNode*>;
+  EXPECT_EQ(tagged(), Nodes{});
+  a.SetTag("Cam");
+  EXPECT_EQ(tagged(), Nodes{&a});
+  b.SetTag("Cam");
+  EXPECT_EQ(tagged(), (Nodes{&a, &b}));
+  a.SetTag("Other");
+  EXPECT_EQ(tagged(), Nodes{&b});
+  b.SetParent(&off);  // under a switched-off node
+  EXPECT_EQ(tagged(), Nodes{});
+  b.SetParent(nullptr);
+  b.SetActive(false);
+  EXPECT_EQ(tagged(), Nodes{});
+  b.SetActive(true);
+  auto& c = scene().CreateNode("c");
+  c.SetTag("Cam");
+  EXPECT_EQ(tagged(), (Nodes{&b, &c}));
+  scene().Destroy(&b);  // marked: gone from lookups at once
+  EXPECT_EQ(tagged(), Nodes{&c});
+  Frames(1);
+  EXPECT_EQ(tagged(), Nodes{&c});
+  scene().DestroyImmediate(&c);
+  EXPECT_EQ(tagged(), Nodes{});
+  auto& d = scene().CreateNode("d");
+  d.SetTag("Cam");
+  EXPECT_EQ(scene().FindWithTag("Cam"), &d);
+  scene().LoadNow([](Scene&) {});
+  EXPECT_EQ(tagged(), Nodes{});
+}
+
 TEST_F(SceneGraphTest, DestroyedObjectsStayReachableUntilTheEndOfTheFrame) {
   auto& n = scene().CreateNode("doomed");
   auto& child = scene().CreateNode("kid", &n);
