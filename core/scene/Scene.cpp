@@ -282,6 +282,7 @@ void Scene::Compact() {
     components_[r]->slot_ = w;
     components_[w++] = components_[r];
   }
+  if (w != components_.size()) ++compactions_;
   components_.resize(w);
   for (HookList& l : hookLists_) {
     if (l.holes == 0) continue;
@@ -332,6 +333,19 @@ std::vector<SceneNode*> Scene::FindAllWithTag(const std::string& tag) const {
       return true;
     });
   return out;
+}
+
+const std::vector<Scene::TypedEntry>& Scene::Typed(std::type_index type, Cast cast) const {
+  TypedList& l = typed_[type];
+  if (l.compaction != compactions_) {
+    l.compaction = compactions_;
+    l.scanned = 0;
+    l.items.clear();
+  }
+  for (; l.scanned < components_.size(); ++l.scanned)
+    if (Component* c = components_[l.scanned])
+      if (void* t = cast(c)) l.items.push_back({l.scanned, t});
+  return l.items;
 }
 
 SceneNode* Scene::FindWithTag(const std::string& tag) const {

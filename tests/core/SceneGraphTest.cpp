@@ -179,6 +179,38 @@ TEST_F(SceneGraphTest, TagLookupFollowsEveryChangeBetweenAsks) {
   EXPECT_EQ(tagged(), Nodes{});
 }
 
+TEST_F(SceneGraphTest, FindAllFollowsComponentsMadeAndLostBetweenAsks) {
+  // Asked before and after each change, across the end of frames that close
+  // up the component list: never a stale or a missing component.
+  auto& a = scene().CreateNode("a");
+  auto& b = scene().CreateNode("b");
+  Recorder& ra = a.AddComponent<Recorder>();
+  using Found = std::vector<Recorder*>;
+  EXPECT_EQ(scene().FindAll<Recorder>(), Found{&ra});
+  Recorder& rb = b.AddComponent<Recorder>();
+  a.AddComponent<Holder>();  // another class in between
+  EXPECT_EQ(scene().FindAll<Recorder>(), (Found{&ra, &rb}));
+  rb.SetEnabled(false);
+  EXPECT_EQ(scene().FindAll<Recorder>(), Found{&ra});
+  rb.SetEnabled(true);
+  a.SetActive(false);
+  EXPECT_EQ(scene().FindFirst<Recorder>(), &rb);
+  a.SetActive(true);
+  scene().Destroy(&ra);
+  EXPECT_EQ(scene().FindAll<Recorder>(), Found{&rb});
+  Frames(1);  // ra is deleted and the list closed up
+  EXPECT_EQ(scene().FindAll<Recorder>(), Found{&rb});
+  Recorder& rc = a.AddComponent<Recorder>();
+  EXPECT_EQ(scene().FindAll<Recorder>(), (Found{&rb, &rc}));
+  scene().DestroyImmediate(&b);
+  EXPECT_EQ(scene().FindAll<Recorder>(), Found{&rc});
+  Frames(1);
+  EXPECT_EQ(scene().FindAll<Recorder>(), Found{&rc});
+  EXPECT_EQ(scene().FindAll<Holder>().size(), 1u);
+  scene().LoadNow([](Scene&) {});
+  EXPECT_TRUE(scene().FindAll<Recorder>().empty());
+}
+
 TEST_F(SceneGraphTest, DestroyedObjectsStayReachableUntilTheEndOfTheFrame) {
   auto& n = scene().CreateNode("doomed");
   auto& child = scene().CreateNode("kid", &n);
