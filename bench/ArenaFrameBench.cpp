@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -150,6 +151,14 @@ BENCHMARK(BM_ArenaFrame)->Arg(6)->Arg(24)->Arg(96)->Unit(benchmark::kMillisecond
 
 constexpr int kFixedFrames = 300;
 
+// The processor time of this thread: on a shared machine the wall clock
+// also counts the time other programs held the core.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 // Seconds per frame of the fixed stretch, by fighter count; the exponent
 // is printed once every size has run.
 class GrowthFit {
@@ -186,7 +195,7 @@ GrowthFit spreadGrowth("BM_ArenaFrameSpread");
 void TimeFixedStretch(benchmark::State& state, bool spread, GrowthFit& growth) {
   Log::SetEcho(false);
   const int n = int(state.range(0));
-  double seconds = 0;
+  double seconds = 0, cpuSeconds = 0;
   int64_t frames = 0;
   int alive = 0;
   size_t touching = 0;
@@ -199,7 +208,9 @@ void TimeFixedStretch(benchmark::State& state, bool spread, GrowthFit& growth) {
     }
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadSeconds();
     for (int i = 0; i < kFixedFrames; ++i) run->Frame();
+    cpuSeconds += ThreadSeconds() - cpuStart;
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     frames += kFixedFrames;
     state.PauseTiming();
@@ -211,6 +222,7 @@ void TimeFixedStretch(benchmark::State& state, bool spread, GrowthFit& growth) {
   if (frames > 0) {
     growth.Record(n, seconds / double(frames));
     state.counters["ms_per_frame"] = 1e3 * seconds / double(frames);
+    state.counters["cpu_ms_per_frame"] = 1e3 * cpuSeconds / double(frames);
     state.counters["us_per_fighter"] = 1e6 * seconds / double(frames) / double(n);
   }
   state.counters["alive_at_end"] = alive;

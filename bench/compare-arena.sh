@@ -5,6 +5,9 @@
 # size, the two programs taking turns, REPS rounds (default 3), the best
 # time of each kept. Then the headless bot on one seed, timed the same way.
 #   INKFIST_OLD_BUILD=/path/to/other/build/release bench/compare-arena.sh
+# FIGURE=cpu_ms_per_frame compares the thread's processor time instead of
+# the wall clock (steadier on a machine others share); the bot is then timed
+# by the processor time of the whole program.
 # The other build needs the two benchmarks (copy bench/ArenaFrameBench.cpp
 # into it if it predates them); one it lacks is shown as missing.
 set -euo pipefail
@@ -16,11 +19,12 @@ new_bench="$INKFIST_BENCH_BIN"
 new_dir="$(dirname "$(dirname "$new_bench")")"
 cmake --build "$new_dir" -j "$(inkfist_jobs)" --target inkfist >&2
 reps="${REPS:-3}"
+figure="${FIGURE:-ms_per_frame}"
 sizes="6 12 24 48 96 192"
 
 frame_ms() {  # program benchmark size -> ms per frame (nothing when the program lacks it)
   "$1" --benchmark_filter="^$2/$3/real_time\$" --benchmark_format=csv 2>/dev/null |
-    awk -F, -v want="$2" 'NR > 1 && index($1, want) { for (i = 1; i <= NF; ++i) if (h[i] == "ms_per_frame") print $i }
+    awk -F, -v want="$2" -v figure="$figure" 'NR > 1 && index($1, want) { for (i = 1; i <= NF; ++i) if (h[i] == figure) print $i }
              NR == 1 { for (i = 1; i <= NF; ++i) { h[i] = $i; gsub(/"/, "", h[i]) } }' || true
 }
 best() { sort -g | sed '/^$/d' | head -1; }
@@ -29,7 +33,7 @@ fit() {  # least squares of log(time) on log(N); "-" with fewer than two sizes
        END { if (n < 2) print "-"; else printf "%.3f", (n * sxy - sx * sy) / (n * sxx - sx * sx) }'
 }
 
-echo "$(nproc) cores; $(uname -m); best of $reps; old: $old"
+echo "$(nproc) cores; $(uname -m); best of $reps; $figure; old: $old"
 for bench in BM_ArenaFrameFixed BM_ArenaFrameSpread; do
   echo "$bench"
   printf '%8s %12s %12s %8s\n' fighters "old ms/frame" "new ms/frame" speedup
@@ -54,10 +58,19 @@ for bench in BM_ArenaFrameFixed BM_ArenaFrameSpread; do
 done
 
 bot() {  # program -> "seconds frames": frames are the levels' game seconds at 60 a second
-  local out start end
+  local out start end times
+  times="$(mktemp)"
   start="$(date +%s.%N)"
-  out="$("$1" --headless --bot --levels 5 --seed 1 2>/dev/null)"
+  out="$(
+    TIMEFORMAT='%U %S'
+    { time "$1" --headless --bot --levels 5 --seed 1 2>/dev/null; } 2>"$times"
+  )"
   end="$(date +%s.%N)"
+  if [ "$figure" = cpu_ms_per_frame ]; then
+    start=0
+    end="$(awk '{ print $1 + $2 }' "$times")"
+  fi
+  rm -f "$times"
   awk -v s="$start" -v e="$end" '/^level/ { g += $NF } END { printf "%.3f %d\n", e - s, g * 60 + 0.5 }' <<<"$out"
 }
 bo="" bn=""
