@@ -11,13 +11,23 @@
 //
 // BM_ArenaFrameFixed times the same stretch at every size: a fresh engine
 // with the same seed, then exactly kFixedFrames frames, so sizes compare
-// like for like. When the program ends it prints the growth of the time
-// per frame with N, fitted as a power of N (least squares on log-log).
+// like for like. Every fighter stands on the level's own floor, so the
+// crowd gets denser as N grows: each fighter touches more others, and the
+// time per fighter rises with the crowding as well as with N.
+//
+// BM_ArenaFrameSpread is the same stretch on a floor that grows with N
+// (its area in proportion to the fighters, the six of the level on the
+// floor as built), so each fighter has as much room at every size: its
+// growth is that of the game's own costs with the number of fighters.
+//
+// When the program ends it prints, for each of the two, the growth of the
+// time per frame with N, fitted as a power of N (least squares on log-log).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -42,7 +52,8 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 class ArenaRun {
  public:
-  explicit ArenaRun(int fighters) : fighters_(fighters) {
+  // `spread`: the floor grows with the fighters (see BM_ArenaFrameSpread).
+  ArenaRun(int fighters, bool spread = false) : fighters_(fighters), spread_(spread) {
     EngineConfig config;
     config.platform.dataDir = (std::filesystem::temp_directory_path() / "inkfist-arena-bench").string();
     config.platform.volatilePreferences = true;
@@ -73,6 +84,11 @@ class ArenaRun {
     SceneNode* arena = s.Find("Arena");
     BoxCollider* floor = arena ? arena->GetComponent<BoxCollider>() : nullptr;
     if (!floor) return false;
+    constexpr int kLevelFighters = 6;
+    if (spread_ && fighters_ > kLevelFighters) {
+      const float k = std::sqrt(float(fighters_) / float(kLevelFighters));
+      floor->SetSize(Vec3(floor->Size().x * k, floor->Size().y, floor->Size().z * k));
+    }
     const int extra = fighters_ - int(s.FindAll<Character>().size());
     const int side = std::max(1, int(std::ceil(std::sqrt(float(std::max(extra, 1))))));
     const float span = std::max(floor->Size().x - 4.0f, 1.0f), step = side > 1 ? span / float(side - 1) : 0;
@@ -101,6 +117,7 @@ class ArenaRun {
 
  private:
   int fighters_;
+  bool spread_;
   std::unique_ptr<Engine> engine_;
 };
 
@@ -134,10 +151,19 @@ BENCHMARK(BM_ArenaFrame)->Arg(6)->Arg(24)->Arg(96)->Unit(benchmark::kMillisecond
 
 constexpr int kFixedFrames = 300;
 
+// The processor time of this thread: on a shared machine the wall clock
+// also counts the time other programs held the core.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 // Seconds per frame of the fixed stretch, by fighter count; the exponent
 // is printed once every size has run.
 class GrowthFit {
  public:
+  explicit GrowthFit(const char* name) : name_(name) {}
   void Record(int fighters, double secondsPerFrame) { perFrame_[fighters] = secondsPerFrame; }
   ~GrowthFit() {
     if (perFrame_.size() < 2) return;
@@ -151,34 +177,40 @@ class GrowthFit {
       sxy += x * y;
     }
     const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-    std::fprintf(stderr, "BM_ArenaFrameFixed: time per frame grows as N^%.3f (%d to %d fighters,", slope,
+    std::fprintf(stderr, "%s: time per frame grows as N^%.3f (%d to %d fighters,", name_, slope,
                  perFrame_.begin()->first, perFrame_.rbegin()->first);
     for (const auto& [fighters, seconds] : perFrame_) std::fprintf(stderr, " %d: %.3f ms", fighters, seconds * 1e3);
     std::fprintf(stderr, ")\n");
   }
 
  private:
+  const char* name_;
   std::map<int, double> perFrame_;
 };
-GrowthFit growth;
+GrowthFit fixedGrowth("BM_ArenaFrameFixed");
+GrowthFit spreadGrowth("BM_ArenaFrameSpread");
 
-void BM_ArenaFrameFixed(benchmark::State& state) {
+// kFixedFrames frames from the same start, timed; the floor grows with N
+// when `spread`.
+void TimeFixedStretch(benchmark::State& state, bool spread, GrowthFit& growth) {
   Log::SetEcho(false);
   const int n = int(state.range(0));
-  double seconds = 0;
+  double seconds = 0, cpuSeconds = 0;
   int64_t frames = 0;
   int alive = 0;
   size_t touching = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto run = std::make_unique<ArenaRun>(n);
+    auto run = std::make_unique<ArenaRun>(n, spread);
     if (!run->Start()) {
       state.SkipWithError("the arena level did not start with its fighters");
       break;
     }
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadSeconds();
     for (int i = 0; i < kFixedFrames; ++i) run->Frame();
+    cpuSeconds += ThreadSeconds() - cpuStart;
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     frames += kFixedFrames;
     state.PauseTiming();
@@ -190,16 +222,30 @@ void BM_ArenaFrameFixed(benchmark::State& state) {
   if (frames > 0) {
     growth.Record(n, seconds / double(frames));
     state.counters["ms_per_frame"] = 1e3 * seconds / double(frames);
+    state.counters["cpu_ms_per_frame"] = 1e3 * cpuSeconds / double(frames);
     state.counters["us_per_fighter"] = 1e6 * seconds / double(frames) / double(n);
   }
   state.counters["alive_at_end"] = alive;
-  // The crowd grows denser with N on the same floor: contacts per fighter
-  // rise with it.
+  // On the level's floor the crowd grows denser with N and contacts per
+  // fighter rise with it; on the spread floor they stay about level.
   state.counters["touching_per_fighter"] = alive > 0 ? double(touching) / double(alive) : 0;
   state.SetComplexityN(n);
   Log::SetEcho(true);
 }
+
+void BM_ArenaFrameFixed(benchmark::State& state) { TimeFixedStretch(state, false, fixedGrowth); }
+void BM_ArenaFrameSpread(benchmark::State& state) { TimeFixedStretch(state, true, spreadGrowth); }
+
 BENCHMARK(BM_ArenaFrameFixed)
+    ->Arg(6)
+    ->Arg(12)
+    ->Arg(24)
+    ->Arg(48)
+    ->Arg(96)
+    ->Arg(192)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ArenaFrameSpread)
     ->Arg(6)
     ->Arg(12)
     ->Arg(24)

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # The arena frame of this tree against another build of the game, side by
-# side in one run: BM_ArenaFrameFixed at each size, the two programs taking
-# turns, REPS rounds (default 3), the best time of each kept. Then the headless
-# bot on one seed, timed the same way.
+# side in one run: BM_ArenaFrameFixed (every fighter on the level's floor)
+# and BM_ArenaFrameSpread (a floor that grows with the fighters) at each
+# size, the two programs taking turns, REPS rounds (default 3), the best
+# time of each kept. Then the headless bot on one seed, timed the same way.
 #   INKFIST_OLD_BUILD=/path/to/other/build/release bench/compare-arena.sh
-# The other build needs BM_ArenaFrameFixed (copy bench/ArenaFrameBench.cpp
-# into it if it predates it).
+# FIGURE=cpu_ms_per_frame compares the thread's processor time instead of
+# the wall clock (steadier on a machine others share); the bot is then timed
+# by the processor time of the whole program.
+# The other build needs the two benchmarks (copy bench/ArenaFrameBench.cpp
+# into it if it predates them); one it lacks is shown as missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib.sh
@@ -15,41 +19,58 @@ new_bench="$INKFIST_BENCH_BIN"
 new_dir="$(dirname "$(dirname "$new_bench")")"
 cmake --build "$new_dir" -j "$(inkfist_jobs)" --target inkfist >&2
 reps="${REPS:-3}"
+figure="${FIGURE:-ms_per_frame}"
 sizes="6 12 24 48 96 192"
 
-frame_ms() {  # program size -> ms per frame
-  "$1" --benchmark_filter="^BM_ArenaFrameFixed/$2/real_time\$" --benchmark_format=csv 2>/dev/null |
-    awk -F, 'NR > 1 && $1 ~ /BM_ArenaFrameFixed/ { for (i = 1; i <= NF; ++i) if (h[i] == "ms_per_frame") print $i }
-             NR == 1 { for (i = 1; i <= NF; ++i) { h[i] = $i; gsub(/"/, "", h[i]) } }'
+frame_ms() {  # program benchmark size -> ms per frame (nothing when the program lacks it)
+  "$1" --benchmark_filter="^$2/$3/real_time\$" --benchmark_format=csv 2>/dev/null |
+    awk -F, -v want="$2" -v figure="$figure" 'NR > 1 && index($1, want) { for (i = 1; i <= NF; ++i) if (h[i] == figure) print $i }
+             NR == 1 { for (i = 1; i <= NF; ++i) { h[i] = $i; gsub(/"/, "", h[i]) } }' || true
 }
-best() { sort -g | head -1; }
-
-echo "$(nproc) cores; $(uname -m); best of $reps; old: $old"
-printf '%8s %12s %12s %8s\n' fighters "old ms/frame" "new ms/frame" speedup
-fit_old="" fit_new=""
-for n in $sizes; do
-  o="" w=""
-  for _ in $(seq "$reps"); do
-    o+="$(frame_ms "$old/bench/inkfist_bench" "$n")"$'\n'
-    w+="$(frame_ms "$new_bench" "$n")"$'\n'
-  done
-  o="$(best <<<"${o%$'\n'}")"
-  w="$(best <<<"${w%$'\n'}")"
-  printf '%8d %12.3f %12.3f %7.2fx\n' "$n" "$o" "$w" "$(awk -v a="$o" -v b="$w" 'BEGIN { print a / b }')"
-  fit_old+="$n $o"$'\n'
-  fit_new+="$n $w"$'\n'
-done
-fit() {  # least squares of log(time) on log(N)
+best() { sort -g | sed '/^$/d' | head -1; }
+fit() {  # least squares of log(time) on log(N); "-" with fewer than two sizes
   awk 'NF == 2 { x = log($1); y = log($2); n++; sx += x; sy += y; sxx += x * x; sxy += x * y }
-       END { printf "%.3f", (n * sxy - sx * sy) / (n * sxx - sx * sx) }'
+       END { if (n < 2) print "-"; else printf "%.3f", (n * sxy - sx * sy) / (n * sxx - sx * sx) }'
 }
-echo "growth: old N^$(fit <<<"$fit_old"), new N^$(fit <<<"$fit_new") (time per frame, log-log least squares)"
+
+echo "$(nproc) cores; $(uname -m); best of $reps; $figure; old: $old"
+for bench in BM_ArenaFrameFixed BM_ArenaFrameSpread; do
+  echo "$bench"
+  printf '%8s %12s %12s %8s\n' fighters "old ms/frame" "new ms/frame" speedup
+  fit_old="" fit_new=""
+  for n in $sizes; do
+    o="" w=""
+    for _ in $(seq "$reps"); do
+      o+="$(frame_ms "$old/bench/inkfist_bench" "$bench" "$n")"$'\n'
+      w+="$(frame_ms "$new_bench" "$bench" "$n")"$'\n'
+    done
+    o="$(best <<<"$o")"
+    w="$(best <<<"$w")"
+    if [ -n "$o" ]; then
+      printf '%8d %12.3f %12.3f %7.2fx\n' "$n" "$o" "$w" "$(awk -v a="$o" -v b="$w" 'BEGIN { print a / b }')"
+      fit_old+="$n $o"$'\n'
+    else
+      printf '%8d %12s %12.3f %8s\n' "$n" missing "$w" -
+    fi
+    fit_new+="$n $w"$'\n'
+  done
+  echo "growth: old N^$(fit <<<"$fit_old"), new N^$(fit <<<"$fit_new") (time per frame, log-log least squares)"
+done
 
 bot() {  # program -> "seconds frames": frames are the levels' game seconds at 60 a second
-  local out start end
+  local out start end times
+  times="$(mktemp)"
   start="$(date +%s.%N)"
-  out="$("$1" --headless --bot --levels 5 --seed 1 2>/dev/null)"
+  out="$(
+    TIMEFORMAT='%U %S'
+    { time "$1" --headless --bot --levels 5 --seed 1 2>/dev/null; } 2>"$times"
+  )"
   end="$(date +%s.%N)"
+  if [ "$figure" = cpu_ms_per_frame ]; then
+    start=0
+    end="$(awk '{ print $1 + $2 }' "$times")"
+  fi
+  rm -f "$times"
   awk -v s="$start" -v e="$end" '/^level/ { g += $NF } END { printf "%.3f %d\n", e - s, g * 60 + 0.5 }' <<<"$out"
 }
 bo="" bn=""

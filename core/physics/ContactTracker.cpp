@@ -56,9 +56,20 @@ bool Listens(const ColliderSlot& c) {
 }
 }  // namespace
 
-void ContactTracker::Collect(btDispatcher& dispatcher) {
+void ContactTracker::BeginStep() {
   runs_.clear();
   keys_.clear();
+}
+
+void ContactTracker::AddOverlap(const ColliderSlot& c0, const ColliderSlot& c1, float separation) {
+  const bool swap = c0.id > c1.id;
+  const ColliderSlot* a = swap ? &c1 : &c0;
+  const ColliderSlot* b = swap ? &c0 : &c1;
+  keys_.push_back({Key(a->id, b->id, true), uint32_t(runs_.size())});
+  runs_.push_back({nullptr, a, b, separation, 0, 0, false});
+}
+
+void ContactTracker::Collect(btDispatcher& dispatcher) {
   events_.clear();
   points_.clear();
   const int manifolds = dispatcher.getNumManifolds();
@@ -90,7 +101,7 @@ void ContactTracker::Collect(btDispatcher& dispatcher) {
         continue;
       }
       keys_.push_back({key, uint32_t(runs_.size())});
-      runs_.push_back({m, distance, uint16_t(j), 1, swap});
+      runs_.push_back({m, swap ? c1 : c0, swap ? c0 : c1, distance, uint16_t(j), 1, swap});
       open = true;
     }
   }
@@ -118,14 +129,8 @@ void ContactTracker::Collect(btDispatcher& dispatcher) {
 
 void ContactTracker::AddEvent(size_t firstKey, size_t endKey) {
   const Run& head = runs_[keys_[firstKey].run];
-  const btPersistentManifold* m = head.manifold;
-  auto* p0 = static_cast<const ProxyInfo*>(m->getBody0()->getUserPointer());
-  auto* p1 = static_cast<const ProxyInfo*>(m->getBody1()->getUserPointer());
-  const btManifoldPoint& pt = m->getContactPoint(head.first);
-  const ColliderSlot* c0 = p0->ColliderAt(pt.m_index0);
-  const ColliderSlot* c1 = p1->ColliderAt(pt.m_index1);
-  const ColliderSlot* a = head.swap ? c1 : c0;
-  const ColliderSlot* b = head.swap ? c0 : c1;
+  const ColliderSlot* a = head.a;
+  const ColliderSlot* b = head.b;
   Event e;
   e.a = a->component;
   e.b = b->component;
@@ -136,6 +141,7 @@ void ContactTracker::AddEvent(size_t firstKey, size_t endKey) {
   if (!e.trigger && (Listens(*a) || Listens(*b))) {
     for (size_t k = firstKey; k < endKey; ++k) {
       const Run& r = runs_[keys_[k].run];
+      if (!r.manifold) continue;
       for (int j = r.first; j < r.first + r.count; ++j) {
         const btManifoldPoint& p = r.manifold->getContactPoint(j);
         btVector3 mid;

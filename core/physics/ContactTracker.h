@@ -1,11 +1,14 @@
 #pragma once
-// Finds the collider pairs that begin touching in a step. After each step
-// it scans Bullet's contact manifolds, keys the touching pairs by the ids
-// of their two colliders (and whether a trigger is involved), and compares
-// with the pairs of the previous step. A pair begins touching when one of
-// its points reaches zero distance, and stays touching while Bullet keeps
-// any point for it (within the contact breaking distance), so resting
-// contacts that jitter around zero do not report again.
+// Finds the collider pairs that begin touching in a step. During the step
+// the trigger overlap test (TriggerOverlap) hands over the trigger pairs it
+// finds; after the step the tracker scans Bullet's contact manifolds, keys
+// the touching pairs by the ids of their two colliders (and whether a
+// trigger is involved), and compares with the pairs of the previous step.
+// A pair begins touching when one of its points reaches zero distance (a
+// trigger pair: when its boxes overlap or touch), and stays touching while
+// Bullet keeps any point for it (a trigger pair: while its boxes stay
+// within the contact breaking distance), so resting contacts that jitter
+// around zero do not report again.
 //
 // The scan sorts small keys, one per run of a manifold's points on the same
 // pair, and reads the points again only for the pairs that begin touching.
@@ -27,6 +30,7 @@ class btDispatcher;
 class btPersistentManifold;
 class Collider;
 class RigidBody;
+struct ColliderSlot;
 
 class ContactTracker {
  public:
@@ -42,7 +46,12 @@ class ContactTracker {
     uint32_t pointCount = 0;
   };
 
-  // Scans the manifolds after a step and replaces the events.
+  // Before the step: forgets the pairs handed over in the last one.
+  void BeginStep();
+  // During the step: two colliders of a trigger pair whose boxes lie
+  // `separation` apart (zero or less: they overlap or touch).
+  void AddOverlap(const ColliderSlot& c0, const ColliderSlot& c1, float separation);
+  // Scans the manifolds after the step and replaces the events.
   void Collect(btDispatcher& dispatcher);
   const std::vector<Event>& Events() const { return events_; }
   const std::vector<ContactPoint>& Points() const { return points_; }
@@ -52,9 +61,12 @@ class ContactTracker {
   size_t TouchingPairs() const { return touching_.size(); }
 
  private:
-  // Consecutive points of one manifold on the same collider pair.
+  // Consecutive points of one manifold on the same collider pair, or one
+  // overlap handed over (no manifold, no points).
   struct Run {
     const btPersistentManifold* manifold;
+    const ColliderSlot* a;  // the lower collider id
+    const ColliderSlot* b;
     float closest;
     uint16_t first;
     uint16_t count;

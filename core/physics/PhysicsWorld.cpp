@@ -17,6 +17,7 @@
 #include "core/physics/ColliderSlot.h"
 #include "core/physics/Collision.h"
 #include "core/physics/ContactTracker.h"
+#include "core/physics/PhysicsDispatcher.h"
 #include "core/physics/RigidBody.h"
 #include "core/platform/Log.h"
 #include "core/scene/Scene.h"
@@ -93,15 +94,15 @@ struct PairFilter final : btOverlapFilterCallback {
 bool ChildPairFilter(const btCollisionShape* s0, const btCollisionShape* s1) {
   auto* a = static_cast<const ColliderSlot*>(s0->getUserPointer());
   auto* b = static_cast<const ColliderSlot*>(s1->getUserPointer());
-  if (!a || !b || !a->matrix) return true;
-  return ((*a->matrix)[a->layer] >> b->layer) & 1u;
+  return !a || !b || a->Meets(*b);
 }
 
 }  // namespace
 
 struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
+  ContactTracker contacts;  // before the dispatcher, which hands it trigger overlaps
+  PhysicsDispatcher dispatcher{&config, contacts};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -113,7 +114,6 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<BodySlot>> bodies;
   std::vector<std::unique_ptr<ColliderSlot>> colliders;
   std::unordered_map<const SceneNode*, BodySlot*> bodyByNode;
-  ContactTracker contacts;
   std::vector<ContactTracker::Event> delivering;
   std::vector<ContactPoint> deliveringPoints;
   std::vector<const btCollisionObject*> queryObjects;  // kept between queries
@@ -625,6 +625,7 @@ void PhysicsWorld::Step(float dt) {
   Impl& w = *impl_;
   w.SyncMembership();
   w.PushPoses();
+  w.contacts.BeginStep();
   w.world.stepSimulation(dt, 0, dt);
   w.PullPoses();
   w.contacts.Collect(w.dispatcher);
@@ -680,6 +681,14 @@ void PhysicsWorld::SetLayersCollide(int a, int b, bool collide) {
     impl_->refilter = true;
     impl_->membershipDirty = true;
   }
+}
+
+void PhysicsWorld::SetFullTriggerContacts(bool on) {
+  if (on == impl_->dispatcher.FullTriggerContacts()) return;
+  impl_->dispatcher.SetFullTriggerContacts(on);
+  // Pairs Bullet already keeps hold the other kind of test.
+  impl_->refilter = true;
+  impl_->membershipDirty = true;
 }
 
 bool PhysicsWorld::LayersCollide(int a, int b) const {

@@ -22,6 +22,12 @@
 //   next step or query: pairs begun inside the group end.
 //   Each pair of colliders reports once when it begins touching; it must
 //   stop touching before it reports again.
+// - Touching: two solid colliders touch from the step one of Bullet's
+//   contact points between them reaches zero distance, and while Bullet
+//   keeps any point for them. A trigger pair is tested for overlap only
+//   (no contact points): it touches from the step its boxes overlap or
+//   touch, and while they stay within Bullet's contact breaking distance
+//   of each other with their bounding boxes overlapping (TriggerOverlap).
 
 #include <cstdint>
 #include <functional>
@@ -54,6 +60,11 @@ class PhysicsWorld final : public PhysicsSystem {
 
   Vec3 Gravity() const;
   void SetGravity(const Vec3& g);
+
+  // Gives trigger pairs Bullet's full contact generation instead of the
+  // overlap test: slower, kept to check the overlap test against. Takes
+  // effect at the next step.
+  void SetFullTriggerContacts(bool on);
 
   // Layers 0..31. By default every layer meets every layer.
   void SetLayersCollide(int a, int b, bool collide);

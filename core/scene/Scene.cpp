@@ -28,6 +28,7 @@ void Scene::Clear() {
   // By index: teardown hooks may add roots, which are torn down in turn.
   for (size_t i = 0; i < roots_.size(); ++i) TearDown(*roots_[i]);
   roots_.clear();
+  lookupVersion_++;
   templates_.clear();
   doomed_.clear();
   pendingCreate_.clear();
@@ -123,6 +124,7 @@ SceneNode& Scene::Instantiate(const SceneNode& original, const Vec3& position, c
 }
 
 void Scene::MarkDestroying(SceneNode& node) {
+  lookupVersion_++;
   node.VisitSubtree([](SceneNode& n) {
     n.destroying_ = true;
     for (auto& c : n.components_) c->destroying_ = true;
@@ -186,6 +188,7 @@ void Scene::TearDown(SceneNode& node) {
   // Components hear OnDisable and OnDestroy while the whole subtree still
   // stands; their routines end here.
   node.destroying_ = true;
+  lookupVersion_++;
   for (size_t i = 0; i < node.components_.size(); ++i) EndComponent(*node.components_[i]);
   for (size_t i = 0; i < node.children_.size(); ++i) TearDown(*node.children_[i]);
 }
@@ -279,6 +282,7 @@ void Scene::Compact() {
     components_[r]->slot_ = w;
     components_[w++] = components_[r];
   }
+  if (w != components_.size()) ++compactions_;
   components_.resize(w);
   for (HookList& l : hookLists_) {
     if (l.holes == 0) continue;
@@ -316,7 +320,12 @@ SceneNode* Scene::Find(const std::string& name) const {
 }
 
 std::vector<SceneNode*> Scene::FindAllWithTag(const std::string& tag) const {
-  std::vector<SceneNode*> out;
+  TagLookup& known = tagLookups_[tag];
+  if (known.hierarchy == hierarchyVersion_ && known.lookup == lookupVersion_) return known.nodes;
+  std::vector<SceneNode*>& out = known.nodes;
+  out.clear();
+  known.hierarchy = hierarchyVersion_;
+  known.lookup = lookupVersion_;
   for (auto& r : roots_)
     r->VisitSubtree([&](SceneNode& n) {
       if (!n.active_ || n.destroying_) return false;
@@ -324,6 +333,19 @@ std::vector<SceneNode*> Scene::FindAllWithTag(const std::string& tag) const {
       return true;
     });
   return out;
+}
+
+const std::vector<Scene::TypedEntry>& Scene::Typed(std::type_index type, Cast cast) const {
+  TypedList& l = typed_[type];
+  if (l.compaction != compactions_) {
+    l.compaction = compactions_;
+    l.scanned = 0;
+    l.items.clear();
+  }
+  for (; l.scanned < components_.size(); ++l.scanned)
+    if (Component* c = components_[l.scanned])
+      if (void* t = cast(c)) l.items.push_back({l.scanned, t});
+  return l.items;
 }
 
 SceneNode* Scene::FindWithTag(const std::string& tag) const {

@@ -62,23 +62,31 @@ class Scene {
   // --- Lookup -------------------------------------------------------------
   // The first active node with this name, depth first over the roots.
   SceneNode* Find(const std::string& name) const;
+  // Every active node with this tag, depth first over the roots. The answer
+  // is kept until nodes come, go, move, switch on or off, change tag or are
+  // marked for destruction, so asking each frame (the main camera) does not
+  // walk the scene each time.
   SceneNode* FindWithTag(const std::string& tag) const;
   std::vector<SceneNode*> FindAllWithTag(const std::string& tag) const;
   // Every live, enabled component of class T on an active node, in creation
-  // order.
+  // order. The components of each class asked for are kept, and only those
+  // created since the last ask are looked at again, so asking each frame
+  // costs the matches, not the whole scene.
   template <class T>
   std::vector<T*> FindAll() const {
     std::vector<T*> out;
-    for (Component* c : components_)
-      if (c && !c->IsDestroying())
-        if (auto* t = dynamic_cast<T*>(c); t && c->IsActiveAndEnabled()) out.push_back(t);
+    for (const TypedEntry& e : Typed(typeid(T), &CastTo<T>)) {
+      Component* c = components_[e.slot];
+      if (c && !c->IsDestroying() && c->IsActiveAndEnabled()) out.push_back(static_cast<T*>(e.cast));
+    }
     return out;
   }
   template <class T>
   T* FindFirst() const {
-    for (Component* c : components_)
-      if (c && !c->IsDestroying())
-        if (auto* t = dynamic_cast<T*>(c); t && c->IsActiveAndEnabled()) return t;
+    for (const TypedEntry& e : Typed(typeid(T), &CastTo<T>)) {
+      Component* c = components_[e.slot];
+      if (c && !c->IsDestroying() && c->IsActiveAndEnabled()) return static_cast<T*>(e.cast);
+    }
     return nullptr;
   }
   const std::vector<std::unique_ptr<SceneNode>>& Roots() const { return roots_; }
@@ -203,6 +211,35 @@ class Scene {
   int requestedLoad_ = -1;
   int activeIndex_ = -1;
   uint64_t hierarchyVersion_ = 0;
+  // Changes the tag lookups see beyond the hierarchy version: tags set,
+  // nodes marked for destruction, the scene cleared.
+  uint64_t lookupVersion_ = 0;
+  struct TagLookup {
+    uint64_t hierarchy = ~0ull;
+    uint64_t lookup = ~0ull;
+    std::vector<SceneNode*> nodes;
+  };
+  mutable std::unordered_map<std::string, TagLookup> tagLookups_;
+  // The components of one class, by their slot in components_ (a slot
+  // reads null once its component is gone, and is reused only after a
+  // compaction, which starts the list again).
+  struct TypedEntry {
+    size_t slot;
+    void* cast;  // the component as the class asked for
+  };
+  struct TypedList {
+    uint64_t compaction = ~0ull;
+    size_t scanned = 0;  // slots of components_ looked at so far
+    std::vector<TypedEntry> items;
+  };
+  using Cast = void* (*)(Component*);
+  template <class T>
+  static void* CastTo(Component* c) {
+    return dynamic_cast<T*>(c);
+  }
+  const std::vector<TypedEntry>& Typed(std::type_index type, Cast cast) const;
+  mutable std::unordered_map<std::type_index, TypedList> typed_;
+  uint64_t compactions_ = 0;  // times components_ was closed up
   bool clearing_ = false;
 };
 

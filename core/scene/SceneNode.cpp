@@ -28,6 +28,12 @@ void SceneNode::SetLayer(int layer) {
   }
 }
 
+void SceneNode::SetTag(std::string t) {
+  if (t == tag_) return;
+  tag_ = std::move(t);
+  scene_->lookupVersion_++;
+}
+
 bool SceneNode::ActiveInHierarchy() const {
   for (const SceneNode* n = this; n; n = n->parent_)
     if (!n->active_) return false;

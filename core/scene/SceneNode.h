@@ -27,7 +27,7 @@ class SceneNode final : public Object {
   // 0..31; anything else is refused with a warning.
   void SetLayer(int layer);
   const std::string& Tag() const { return tag_; }
-  void SetTag(std::string t) { tag_ = std::move(t); }
+  void SetTag(std::string t);
 
   bool ActiveSelf() const { return active_; }
   bool ActiveInHierarchy() const;

@@ -142,6 +142,75 @@ TEST_F(SceneGraphTest, LookupsSeeOnlyActiveNodesAndLiveComponents) {
   EXPECT_TRUE(scene().FindAll<Recorder>().empty());
 }
 
+TEST_F(SceneGraphTest, TagLookupFollowsEveryChangeBetweenAsks) {
+  // Asked before and after each change: a kept answer must never go stale.
+  auto& a = scene().CreateNode("a");
+  auto& b = scene().CreateNode("b");
+  auto& off = scene().CreateNode("off");
+  off.SetActive(false);
+  auto tagged = [&] { return scene().FindAllWithTag("Cam"); };
+  using Nodes = std::vector<SceneNode*>;
+  EXPECT_EQ(tagged(), Nodes{});
+  a.SetTag("Cam");
+  EXPECT_EQ(tagged(), Nodes{&a});
+  b.SetTag("Cam");
+  EXPECT_EQ(tagged(), (Nodes{&a, &b}));
+  a.SetTag("Other");
+  EXPECT_EQ(tagged(), Nodes{&b});
+  b.SetParent(&off);  // under a switched-off node
+  EXPECT_EQ(tagged(), Nodes{});
+  b.SetParent(nullptr);
+  b.SetActive(false);
+  EXPECT_EQ(tagged(), Nodes{});
+  b.SetActive(true);
+  auto& c = scene().CreateNode("c");
+  c.SetTag("Cam");
+  EXPECT_EQ(tagged(), (Nodes{&b, &c}));
+  scene().Destroy(&b);  // marked: gone from lookups at once
+  EXPECT_EQ(tagged(), Nodes{&c});
+  Frames(1);
+  EXPECT_EQ(tagged(), Nodes{&c});
+  scene().DestroyImmediate(&c);
+  EXPECT_EQ(tagged(), Nodes{});
+  auto& d = scene().CreateNode("d");
+  d.SetTag("Cam");
+  EXPECT_EQ(scene().FindWithTag("Cam"), &d);
+  scene().LoadNow([](Scene&) {});
+  EXPECT_EQ(tagged(), Nodes{});
+}
+
+TEST_F(SceneGraphTest, FindAllFollowsComponentsMadeAndLostBetweenAsks) {
+  // Asked before and after each change, across the end of frames that close
+  // up the component list: never a stale or a missing component.
+  auto& a = scene().CreateNode("a");
+  auto& b = scene().CreateNode("b");
+  Recorder& ra = a.AddComponent<Recorder>();
+  using Found = std::vector<Recorder*>;
+  EXPECT_EQ(scene().FindAll<Recorder>(), Found{&ra});
+  Recorder& rb = b.AddComponent<Recorder>();
+  a.AddComponent<Holder>();  // another class in between
+  EXPECT_EQ(scene().FindAll<Recorder>(), (Found{&ra, &rb}));
+  rb.SetEnabled(false);
+  EXPECT_EQ(scene().FindAll<Recorder>(), Found{&ra});
+  rb.SetEnabled(true);
+  a.SetActive(false);
+  EXPECT_EQ(scene().FindFirst<Recorder>(), &rb);
+  a.SetActive(true);
+  scene().Destroy(&ra);
+  EXPECT_EQ(scene().FindAll<Recorder>(), Found{&rb});
+  Frames(1);  // ra is deleted and the list closed up
+  EXPECT_EQ(scene().FindAll<Recorder>(), Found{&rb});
+  Recorder& rc = a.AddComponent<Recorder>();
+  EXPECT_EQ(scene().FindAll<Recorder>(), (Found{&rb, &rc}));
+  scene().DestroyImmediate(&b);
+  EXPECT_EQ(scene().FindAll<Recorder>(), Found{&rc});
+  Frames(1);
+  EXPECT_EQ(scene().FindAll<Recorder>(), Found{&rc});
+  EXPECT_EQ(scene().FindAll<Holder>().size(), 1u);
+  scene().LoadNow([](Scene&) {});
+  EXPECT_TRUE(scene().FindAll<Recorder>().empty());
+}
+
 TEST_F(SceneGraphTest, DestroyedObjectsStayReachableUntilTheEndOfTheFrame) {
   auto& n = scene().CreateNode("doomed");
   auto& child = scene().CreateNode("kid", &n);

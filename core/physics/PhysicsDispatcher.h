@@ -1,0 +1,26 @@
+#pragma once
+// Bullet's collision dispatcher with one change: a pair of collision
+// objects where a trigger takes part gets the box overlap test
+// (TriggerOverlap) instead of Bullet's contact generation, unless full
+// trigger contacts are switched on. The choice is made when Bullet first
+// pairs two objects; switching it applies to pairs found afterwards.
+
+#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
+
+class ContactTracker;
+
+class PhysicsDispatcher final : public btCollisionDispatcher {
+ public:
+  PhysicsDispatcher(btCollisionConfiguration* config, ContactTracker& tracker)
+      : btCollisionDispatcher(config), tracker_(tracker) {}
+
+  void SetFullTriggerContacts(bool on) { fullTriggerContacts_ = on; }
+  bool FullTriggerContacts() const { return fullTriggerContacts_; }
+
+  btCollisionAlgorithm* findAlgorithm(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
+                                      btPersistentManifold* sharedManifold, ebtDispatcherQueryType queryType) override;
+
+ private:
+  ContactTracker& tracker_;
+  bool fullTriggerContacts_ = false;
+};
