@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 #include "arena/PlusOne.h"
 #include "core/engine/Engine.h"
@@ -47,9 +49,47 @@ std::vector<WorldLabels::Placement> WorldLabels::Resolve(const std::vector<Tag>&
     return tags[a].depth < tags[b].depth;
   });
   std::vector<Placement> out(tags.size());
+  // What is taken, filed in a grid of cells about one tag across, so each
+  // look at a place reads only the cells it covers: a crowd's layout costs
+  // in proportion to its size. A rectangle sits in every cell it touches;
+  // one too big to file is looked at by every query instead.
+  float cell = 1;
+  for (const Tag& t : tags) cell = std::max({cell, t.box.max.x - t.box.min.x, t.box.max.y - t.box.min.y});
   std::vector<ScreenRect> taken;
+  std::unordered_map<uint64_t, std::vector<uint32_t>> grid;
+  std::vector<uint32_t> wide;
+  auto cellOf = [cell](float v) { return int64_t(std::floor(std::clamp(v / cell, -1e6f, 1e6f))); };
+  auto isWide = [&](const ScreenRect& r) {
+    return (cellOf(r.max.x) - cellOf(r.min.x) + 1) * (cellOf(r.max.y) - cellOf(r.min.y) + 1) > 64;
+  };
+  auto forCells = [&](const ScreenRect& r, auto&& fn) {
+    for (int64_t x = cellOf(r.min.x); x <= cellOf(r.max.x); ++x)
+      for (int64_t y = cellOf(r.min.y); y <= cellOf(r.max.y); ++y)
+        if (!fn(uint64_t(uint32_t(int32_t(x))) << 32 | uint32_t(int32_t(y)))) return false;
+    return true;
+  };
+  auto take = [&](const ScreenRect& r) {
+    const uint32_t k = uint32_t(taken.size());
+    taken.push_back(r);
+    if (isWide(r)) {
+      wide.push_back(k);
+      return;
+    }
+    forCells(r, [&](uint64_t key) {
+      grid[key].push_back(k);
+      return true;
+    });
+  };
   auto free = [&](const ScreenRect& r) {
-    return std::none_of(taken.begin(), taken.end(), [&](const ScreenRect& t) { return Overlaps(r, t); });
+    auto clear = [&](const std::vector<uint32_t>& ks) {
+      return std::none_of(ks.begin(), ks.end(), [&](uint32_t k) { return Overlaps(r, taken[k]); });
+    };
+    if (!clear(wide)) return false;
+    if (isWide(r)) return std::none_of(taken.begin(), taken.end(), [&](const ScreenRect& t) { return Overlaps(r, t); });
+    return forCells(r, [&](uint64_t key) {
+      auto it = grid.find(key);
+      return it == grid.end() || clear(it->second);
+    });
   };
   for (size_t i : order) {
     const Tag& t = tags[i];
@@ -58,7 +98,7 @@ std::vector<WorldLabels::Placement> WorldLabels::Resolve(const std::vector<Tag>&
       // The player's tag is never moved, and the place above it stays free
       // for the player's marker.
       const ScreenRect above = Moved(t.box, t.lift);
-      taken.push_back({glm::min(t.box.min, above.min), glm::max(t.box.max, above.max)});
+      take({glm::min(t.box.min, above.min), glm::max(t.box.max, above.max)});
       continue;
     }
     // A tag that was lifted comes down only once its own place is free by
@@ -66,10 +106,10 @@ std::vector<WorldLabels::Placement> WorldLabels::Resolve(const std::vector<Tag>&
     const ScreenRect down = t.wasLifted ? Grown(t.box, 0.15f) : t.box;
     const ScreenRect up = Moved(t.box, t.lift);
     if (free(down)) {
-      taken.push_back(t.box);
+      take(t.box);
     } else if (free(up)) {
       p.lifted = true;
-      taken.push_back(up);
+      take(up);
     } else {
       p.shown = false;
     }
@@ -85,8 +125,8 @@ void WorldLabels::OnStart() {
 }
 
 WorldLabels::Entry& WorldLabels::EntryFor(UIText& text) {
-  for (Entry& e : entries_)
-    if (e.text.Get() == &text) return e;
+  if (auto it = index_.find(&text); it != index_.end()) return entries_[it->second];
+  index_.emplace(&text, entries_.size());
   Entry e;
   e.text = &text;
   e.baseY = text.Node().LocalPosition().y;
@@ -116,6 +156,8 @@ void WorldLabels::OnLateFrame() {
   // Erase entries whose label went with its fighter.
   entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.text; }),
                  entries_.end());
+  index_.clear();
+  for (size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].text.Get(), i);
   for (Entry& e : entries_) e.seen = false;
 
   std::vector<Tag> tags;

@@ -11,6 +11,7 @@
 // have turned to the camera. Looks only: it moves the tags and changes
 // their alpha, nothing else.
 
+#include <unordered_map>
 #include <vector>
 
 #include "core/math/Math.h"
@@ -63,6 +64,8 @@ class WorldLabels final : public Component {
     bool seen = false;    // still on a live fighter this frame
   };
   Entry& EntryFor(UIText& text);
+  // Where each label's entry is in entries_, rebuilt when entries go.
+  std::unordered_map<const UIText*, size_t> index_;
   void HideAll();
 
   std::vector<Entry> entries_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -67,6 +68,66 @@ TEST(WorldLabelsResolve, BunchedGroupsShowNoOverlapAndThePlayerWins) {
 
 // A lifted tag comes back down only once its own place is clear by a
 // margin, so tags at the edge of touching do not flicker between the two.
+// The layout a crowd should get, by looking at every taken place for each
+// tag: the grid the layout files places in must decide the same.
+std::vector<WorldLabels::Placement> ResolveByScan(const std::vector<Tag>& tags) {
+  std::vector<size_t> order(tags.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    if (tags[a].player != tags[b].player) return tags[a].player;
+    return tags[a].depth < tags[b].depth;
+  });
+  std::vector<WorldLabels::Placement> out(tags.size());
+  std::vector<ScreenRect> taken;
+  auto free = [&](const ScreenRect& r) {
+    for (const ScreenRect& t : taken)
+      if (Overlap(r, t)) return false;
+    return true;
+  };
+  for (size_t i : order) {
+    const Tag& t = tags[i];
+    const ScreenRect up{t.box.min + t.lift, t.box.max + t.lift};
+    if (t.player) {
+      taken.push_back({glm::min(t.box.min, up.min), glm::max(t.box.max, up.max)});
+      continue;
+    }
+    const Vec2 grow = (t.box.max - t.box.min) * (t.wasLifted ? 0.15f : 0.0f);
+    if (free({t.box.min - grow, t.box.max + grow})) {
+      taken.push_back(t.box);
+    } else if (free(up)) {
+      out[i].lifted = true;
+      taken.push_back(up);
+    } else {
+      out[i].shown = false;
+    }
+  }
+  return out;
+}
+
+TEST(WorldLabelsResolve, CrowdsOfAnySizeGetTheLayoutOfAFullScan) {
+  uint64_t seed = 7;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return float((seed >> 33) % 10000) / 10000.0f;
+  };
+  for (int crowd : {2, 9, 60, 300}) {
+    SCOPED_TRACE(crowd);
+    std::vector<Tag> tags;
+    for (int i = 0; i < crowd; ++i) {
+      Tag t = At({next() * 400, next() * 700}, next() * 50, i == crowd / 2);
+      t.wasLifted = next() < 0.3f;
+      if (i % 17 == 3) t.lift = {0, 2000};  // a tag whose step up leaves the screen
+      tags.push_back(t);
+    }
+    const auto fast = WorldLabels::Resolve(tags), scan = ResolveByScan(tags);
+    ASSERT_EQ(fast.size(), scan.size());
+    for (size_t i = 0; i < fast.size(); ++i) {
+      EXPECT_EQ(fast[i].shown, scan[i].shown) << i;
+      EXPECT_EQ(fast[i].lifted, scan[i].lifted) << i;
+    }
+  }
+}
+
 TEST(WorldLabelsResolve, ALiftedTagComesDownOnlyWithRoomToSpare) {
   std::vector<Tag> tags = {At({200, 300}, 5), At({200, 300}, 8)};
   auto placed = WorldLabels::Resolve(tags);
