@@ -80,18 +80,31 @@ class ArenaRun {
     def.asTemplate = true;
     SceneNode& tpl = FighterBuilder::Build(s, def);
     // The extra fighters on an even grid over the floor, 2 units in from
-    // its edges (the six of the level stand among them).
+    // its edges (the six of the level stand among them). The floor is the
+    // level's tiles; with `spread` a slab under them grows with N, so each
+    // fighter has the same room at every size.
     SceneNode* arena = s.Find("Arena");
-    BoxCollider* floor = arena ? arena->GetComponent<BoxCollider>() : nullptr;
-    if (!floor) return false;
+    if (!arena) return false;
+    Vec2 lo(1e9f), hi(-1e9f);
+    for (BoxCollider* tile : arena->GetComponentsInChildren<BoxCollider>()) {
+      const Vec3 at = tile->Node().Position();
+      const Vec3 half = 0.5f * tile->Size();
+      lo = glm::min(lo, Vec2(at.x - half.x, at.z - half.z));
+      hi = glm::max(hi, Vec2(at.x + half.x, at.z + half.z));
+    }
+    if (!(hi.x > lo.x)) return false;
+    Vec3 floorSize(std::max(hi.x - lo.x, hi.y - lo.y), 2, std::max(hi.x - lo.x, hi.y - lo.y));
     constexpr int kLevelFighters = 6;
     if (spread_ && fighters_ > kLevelFighters) {
       const float k = std::sqrt(float(fighters_) / float(kLevelFighters));
-      floor->SetSize(Vec3(floor->Size().x * k, floor->Size().y, floor->Size().z * k));
+      floorSize = Vec3(floorSize.x * k, 2, floorSize.z * k);
+      BoxCollider& slab = arena->AddComponent<BoxCollider>();
+      slab.SetSize(floorSize);
+      slab.SetCenter({0, -1, 0});
     }
     const int extra = fighters_ - int(s.FindAll<Character>().size());
     const int side = std::max(1, int(std::ceil(std::sqrt(float(std::max(extra, 1))))));
-    const float span = std::max(floor->Size().x - 4.0f, 1.0f), step = side > 1 ? span / float(side - 1) : 0;
+    const float span = std::max(floorSize.x - 4.0f, 1.0f), step = side > 1 ? span / float(side - 1) : 0;
     for (int i = 0; i < extra; ++i) {
       Vec3 at(-span / 2 + step * float(i % side), -FighterBuilder::kFootLift, -span / 2 + step * float(i / side));
       if (side == 1) at.x = at.z = 0;
