@@ -37,10 +37,11 @@ LevelPlan LevelPlan::For(long long level) {
   // The fine step: from five fighters on, the computer fighters shove a
   // little harder each level until the next count, from below the
   // builder's own (a fair fight for a fair stroke) to a shove that throws
-  // the player further. Softer would not help the player: weak shoves
+  // the player further. Much softer would not help the player: weak shoves
   // leave the crowd standing instead of knocking each other out. The four-
-  // fighter levels, where the player learns to draw, keep the softest.
-  int climb = p.level < kFiveFrom ? 0 : p.level - first;
+  // fighter levels, where the player learns to draw, keep one soft shove.
+  const bool learning = p.level < kFiveFrom;
+  int climb = learning ? 0 : p.level - first;
   // The ring has more edge to fall from (its hole): its shove climbs at
   // half the pace, and a thinner crowd there does not knock itself out,
   // so it never has fewer than five.
@@ -48,7 +49,10 @@ LevelPlan LevelPlan::For(long long level) {
     climb /= 2;
     p.computerFighters = std::max(p.computerFighters, kMinFighters + 1);
   }
-  p.aiPush = std::min(kPushFirst + kPushPerLevel * float(climb), kPushMost);
+  // The soft shove is the four-fighter crowd's; the ring's five shove as
+  // any five do.
+  const bool soft = learning && p.computerFighters == kMinFighters;
+  p.aiPush = soft ? kPushLearning : std::min(kPushFirst + kPushPerLevel * float(climb), kPushMost);
   p.aiSpeed = 1;
   return p;
 }
