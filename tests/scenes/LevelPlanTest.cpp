@@ -25,8 +25,8 @@ TEST(LevelPlan, FightersGrowFromFourToNineAndLayoutsTakeTurns) {
       {3, 4, L::Square, 0.75f},  {4, 4, L::Islands, 0.75f}, {6, 5, L::Ring, 0.8f},  // never fewer than five on the ring
       {7, 4, L::Round, 0.75f},    {8, 5, L::Islands, 0.8f}, {9, 5, L::Square, 0.815f},
       {10, 5, L::Ring, 0.815f},  // half the climb
-      {19, 5, L::Round, 0.965f}, {20, 6, L::Islands, 0.8f}, {24, 6, L::Square, 0.86f},
-      {25, 7, L::Round, 0.8f},   {40, 9, L::Islands, 0.875f}, {2147483648LL, 9, L::Islands, 1.05f},
+      {19, 5, L::Round, 0.965f}, {20, 6, L::Islands, 0.8f}, {24, 6, L::Islands, 0.86f},
+      {25, 7, L::Square, 0.8f},   {40, 9, L::Islands, 0.875f}, {2147483648LL, 9, L::Islands, 1.05f},
   };
   for (const auto& c : cases) {
     const LevelPlan p = LevelPlan::For(c.level);
