@@ -2,26 +2,57 @@
 
 #include <algorithm>
 
+namespace {
+
+// The levels at which the computer fighters grow by one: four on the first
+// seven levels, five from level 8, six from level 20, then one more every
+// five levels up to nine.
+constexpr int kFiveFrom = 8, kSixFrom = 20, kLevelsPerFighter = 5;
+
+}  // namespace
+
 LevelPlan LevelPlan::For(long long level) {
   LevelPlan p;
   p.level = int(std::clamp<long long>(level, 1, 1000000));
   const int past = p.level - 1;
-  // One more computer fighter every five levels: 5 at level 1, 9 from
-  // level 21 on.
-  p.computerFighters = std::min(kMinFighters + past / 5, kMaxFighters);
+  // The fighter count is the coarse step of the climb: each one more is a
+  // much harder fight than any shove.
+  int first = 1;  // the first level with this many
+  if (p.level < kFiveFrom) {
+    p.computerFighters = kMinFighters;
+  } else if (p.level < kSixFrom) {
+    p.computerFighters = kMinFighters + 1;
+    first = kFiveFrom;
+  } else {
+    const int more = (p.level - kSixFrom) / kLevelsPerFighter;
+    p.computerFighters = std::min(kMinFighters + 2 + more, kMaxFighters);
+    first = kSixFrom + std::min(more, kMaxFighters - kMinFighters - 2) * kLevelsPerFighter;
+  }
   // The first levels keep to the open layouts; from level 4 on all four
   // take turns.
   using L = ArenaPlan::Layout;
   static constexpr L kFirst[] = {L::Square, L::Round, L::Square};
-  static constexpr L kCycle[] = {L::Islands, L::Ring, L::Square, L::Round};
+  static constexpr L kCycle[] = {L::Islands, L::Square, L::Ring, L::Round};
   p.layout = past < 3 ? kFirst[past] : kCycle[(past - 3) % ArenaPlan::kLayoutCount];
-  // The ring has more edge to fall from (its hole): one computer fighter
-  // fewer, never below the first level's five.
-  if (p.layout == L::Ring) p.computerFighters = std::max(p.computerFighters - 1, kMinFighters);
-  // The fighter count and the layouts are the climb; the computer
-  // fighters' shove stays below the builder's own at every level, so a
-  // level-one arena is a fair fight for a fair stroke.
-  p.aiPush = 0.8f;
+  // The fine step: from five fighters on, the computer fighters shove a
+  // little harder each level until the next count, from below the
+  // builder's own (a fair fight for a fair stroke) to a shove that throws
+  // the player further. Much softer would not help the player: weak shoves
+  // leave the crowd standing instead of knocking each other out. The four-
+  // fighter levels, where the player learns to draw, keep one soft shove.
+  const bool learning = p.level < kFiveFrom;
+  int climb = learning ? 0 : p.level - first;
+  // The ring has more edge to fall from (its hole): its shove climbs at
+  // half the pace, and a thinner crowd there does not knock itself out,
+  // so it never has fewer than five.
+  if (p.layout == L::Ring) {
+    climb /= 2;
+    p.computerFighters = std::max(p.computerFighters, kMinFighters + 1);
+  }
+  // The soft shove is the four-fighter crowd's; the ring's five shove as
+  // any five do.
+  const bool soft = learning && p.computerFighters == kMinFighters;
+  p.aiPush = soft ? kPushLearning : std::min(kPushFirst + kPushPerLevel * float(climb), kPushMost);
   p.aiSpeed = 1;
   return p;
 }

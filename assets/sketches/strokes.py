@@ -86,32 +86,32 @@ STROKES = {
     # straight
     "jab": polyline((-300, -20), (-100, -20)),
     "long reach": polyline((-330, 0), (200, 10)),
-    "rising": polyline((-300, -120), (60, 80)),
-    "falling": polyline((-300, 100), (-10, -80)),
+    "rising": polyline((-300, -60), (60, 40)),
+    "falling": polyline((-300, 50), (-10, -50)),
     # bent
-    "elbow up": polyline((-320, -60), (-100, -60), (40, 150)),
-    "elbow down": polyline((-320, 60), (-90, 60), (30, -150)),
-    "right angle": polyline((-300, -100), (-60, -100), (-60, 120)),
-    "boomerang": polyline((-300, -120), (-80, 40), (140, -120)),
+    "elbow up": polyline((-320, -40), (-40, -40), (60, 50)),
+    "elbow down": polyline((-320, 40), (-30, 40), (70, -50)),
+    "right angle": polyline((-300, -40), (20, -40), (20, 40)),
+    "boomerang": polyline((-300, -50), (-80, 20), (140, -50)),
     # hooked
-    "hook over": polyline((-320, -40), (-40, -40)) + curve(arc(-40, 40, 80, -90, 140))[1:],
-    "hook under": polyline((-320, 40), (-30, 40)) + curve(arc(-30, -40, 80, 90, -140))[1:],
-    "fist curl": polyline((-320, 0), (-60, 0)) + curve(lambda t: (
-        -60 + (70 - 40 * t) * math.sin(t * 1.6 * math.pi),
-        70 - (70 - 40 * t) * math.cos(t * 1.6 * math.pi)))[1:],
+    "hook over": polyline((-320, -40), (60, -40)) + curve(arc(60, 10, 50, -90, 140))[1:],
+    "hook under": polyline((-320, 40), (70, 40)) + curve(arc(70, -10, 50, 90, -140))[1:],
+    "fist curl": polyline((-320, 0), (40, 0)) + curve(lambda t: (
+        40 + (45 - 25 * t) * math.sin(t * 1.6 * math.pi),
+        45 - (45 - 25 * t) * math.cos(t * 1.6 * math.pi)))[1:],
     # zig-zag
-    "saw": polyline((-320, 0), (-260, 70), (-200, -70), (-140, 70), (-80, -70), (-20, 0)),
-    "fine saw": curve(lambda t: (-320 + 380 * t, 30 * (1 - abs((t * 9 % 2) - 1) * 2)), 900),
-    "lightning": polyline((-300, 140), (-160, 40), (-220, 0), (-60, -90), (-120, -120), (40, -200)),
+    "saw": polyline((-320, 0), (-230, 35), (-140, -35), (-50, 35), (40, -35), (130, 0)),
+    "fine saw": curve(lambda t: (-320 + 380 * t, 12 * (1 - abs((t * 9 % 2) - 1) * 2)), 900),
+    "lightning": polyline((-300, 60), (-140, 20), (-180, 0), (-20, -40), (-60, -50), (100, -90)),
     # S-shaped and waves
-    "s curve": curve(lambda t: (-320 + 420 * t, 110 * math.sin(t * 2 * math.pi))),
+    "s curve": curve(lambda t: (-320 + 420 * t, 45 * math.sin(t * 2 * math.pi))),
     "lazy s": curve(lambda t: (-340 + 520 * t, 60 * math.sin(t * 2 * math.pi + math.pi))),
-    "wave": curve(lambda t: (-330 + 500 * t, 45 * math.sin(t * 4 * math.pi)), 240),
+    "wave": curve(lambda t: (-330 + 500 * t, 22 * math.sin(t * 4 * math.pi)), 240),
     # arcs and odd ones
-    "uppercut": curve(arc(-120, -200, 180, 180, 60)),
-    "sweep down": curve(arc(-120, 220, 220, 200, 300)),
-    "stairs": polyline((-320, -120), (-240, -120), (-240, -50), (-160, -50), (-160, 20), (-80, 20), (-80, 90), (0, 90)),
-    "club": polyline((-320, 0), (-60, 0), (-60, 60), (-20, 60), (-20, -60), (-60, -60), (-60, 0)),
+    "uppercut": curve(arc(-40, -300, 320, 160, 60)),
+    "sweep down": curve(arc(-40, 320, 340, 200, 300)),
+    "stairs": polyline((-320, -60), (-220, -60), (-220, -25), (-120, -25), (-120, 10), (-20, 10), (-20, 45), (80, 45)),
+    "club": polyline((-320, 0), (80, 0), (80, 40), (120, 40), (120, -40), (80, -40)),
     "short poke": polyline((-280, 30), (-130, 60)),
 }
 

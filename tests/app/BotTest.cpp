@@ -273,7 +273,9 @@ TEST_F(BotPlayTest, DrawsLibraryStrokesThroughThePanelAndRestarts) {
   EXPECT_EQ(report->level, 1);
   EXPECT_GT(report->seconds, 2.0);
   ASSERT_GE(sketches.size(), 2u) << "the bot draws again during a level";
-  EXPECT_EQ(int(sketches.size()), bot.Strokes());
+  // Every stroke finishes, but one the level's end cuts short.
+  EXPECT_GE(int(sketches.size()), bot.Strokes() - 1);
+  EXPECT_LE(int(sketches.size()), bot.Strokes());
   for (const auto& s : sketches) {
     // 20 library units at 0.8 to 1.25 times their size, a point every two:
     // the whole stroke made it onto the panel, none of it cut off at an

@@ -13,20 +13,26 @@
 
 namespace {
 
-TEST(LevelPlan, FightersGrowFromFiveToNineAndLayoutsTakeTurns) {
+TEST(LevelPlan, FightersGrowFromFourToNineAndLayoutsTakeTurns) {
   using L = ArenaPlan::Layout;
   const struct {
     long long level;
     int fighters;
     L layout;
-  } cases[] = {{0, 5, L::Square},   {1, 5, L::Square},  {2, 5, L::Round},   {3, 5, L::Square},
-               {4, 5, L::Islands},  {5, 5, L::Ring},    {6, 6, L::Square},  {9, 5, L::Ring},
-               {16, 8, L::Islands}, {17, 7, L::Ring},   {18, 8, L::Square}, {22, 9, L::Square},
-               {40, 9, L::Islands}, {2147483648LL, 9, L::Islands}};
+    float push;
+  } cases[] = {
+      {0, 4, L::Square, 0.75f},  {1, 4, L::Square, 0.75f}, {2, 4, L::Round, 0.75f},
+      {3, 4, L::Square, 0.75f},  {4, 4, L::Islands, 0.75f}, {6, 5, L::Ring, 0.8f},  // never fewer than five on the ring
+      {7, 4, L::Round, 0.75f},    {8, 5, L::Islands, 0.8f}, {9, 5, L::Square, 0.815f},
+      {10, 5, L::Ring, 0.815f},  // half the climb
+      {19, 5, L::Round, 0.965f}, {20, 6, L::Islands, 0.8f}, {24, 6, L::Islands, 0.86f},
+      {25, 7, L::Square, 0.8f},   {40, 9, L::Islands, 0.875f}, {2147483648LL, 9, L::Islands, 1.05f},
+  };
   for (const auto& c : cases) {
     const LevelPlan p = LevelPlan::For(c.level);
     EXPECT_EQ(p.computerFighters, c.fighters) << c.level;
     EXPECT_EQ(p.layout, c.layout) << c.level;
+    EXPECT_NEAR(p.aiPush, c.push, 1e-5f) << c.level;
   }
   // Every layout comes round within the first eight levels, and the count
   // never shrinks by more than the hard layouts' one.
