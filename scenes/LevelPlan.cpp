@@ -4,10 +4,10 @@
 
 namespace {
 
-// The levels at which the computer fighters grow by one: four on the first
-// seven levels, five from level 8, six from level 20, then one more every
-// five levels up to nine.
-constexpr int kFiveFrom = 8, kSixFrom = 20, kLevelsPerFighter = 5;
+// Five computer fighters on the first levels: the first seven are where
+// the player learns to draw (a soft shove), from level 8 the shove climbs;
+// six from level 20, then one more every five levels up to nine.
+constexpr int kClimbFrom = 8, kSixFrom = 20, kLevelsPerFighter = 5;
 
 }  // namespace
 
@@ -18,15 +18,13 @@ LevelPlan LevelPlan::For(long long level) {
   // The fighter count is the coarse step of the climb: each one more is a
   // much harder fight than any shove.
   int first = 1;  // the first level with this many
-  if (p.level < kFiveFrom) {
+  if (p.level < kSixFrom) {
     p.computerFighters = kMinFighters;
-  } else if (p.level < kSixFrom) {
-    p.computerFighters = kMinFighters + 1;
-    first = kFiveFrom;
+    first = p.level < kClimbFrom ? 1 : kClimbFrom;
   } else {
     const int more = (p.level - kSixFrom) / kLevelsPerFighter;
-    p.computerFighters = std::min(kMinFighters + 2 + more, kMaxFighters);
-    first = kSixFrom + std::min(more, kMaxFighters - kMinFighters - 2) * kLevelsPerFighter;
+    p.computerFighters = std::min(kMinFighters + 1 + more, kMaxFighters);
+    first = kSixFrom + std::min(more, kMaxFighters - kMinFighters - 1) * kLevelsPerFighter;
   }
   // The first levels keep to the open layouts; from level 4 on all four
   // take turns.
@@ -38,20 +36,14 @@ LevelPlan LevelPlan::For(long long level) {
   // little harder each level until the next count, from below the
   // builder's own (a fair fight for a fair stroke) to a shove that throws
   // the player further. Much softer would not help the player: weak shoves
-  // leave the crowd standing instead of knocking each other out. The four-
-  // fighter levels, where the player learns to draw, keep one soft shove.
-  const bool learning = p.level < kFiveFrom;
+  // leave the crowd standing instead of knocking each other out. The
+  // levels where the player learns to draw keep one soft shove.
+  const bool learning = p.level < kClimbFrom;
   int climb = learning ? 0 : p.level - first;
   // The ring has more edge to fall from (its hole): its shove climbs at
-  // half the pace, and a thinner crowd there does not knock itself out,
-  // so it never has fewer than five.
-  if (p.layout == L::Ring) {
-    climb /= 2;
-    p.computerFighters = std::max(p.computerFighters, kMinFighters + 1);
-  }
-  // The soft shove is the four-fighter crowd's; the ring's five shove as
-  // any five do.
-  const bool soft = learning && p.computerFighters == kMinFighters;
+  // half the pace.
+  if (p.layout == L::Ring) climb /= 2;
+  const bool soft = learning;
   p.aiPush = soft ? kPushLearning : std::min(kPushFirst + kPushPerLevel * float(climb), kPushMost);
   p.aiSpeed = 1;
   return p;

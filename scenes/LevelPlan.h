@@ -19,10 +19,10 @@ struct LevelPlan {
 
   // The plan of level `level` (as shown; anything below 1 is level 1).
   static LevelPlan For(long long level);
-  static constexpr int kMinFighters = 4, kMaxFighters = 9;
-  // The computer fighters' shove on the four-fighter levels; from five
-  // fighters on, on the first level of each count, its growth per level
-  // after it, and its ceiling.
+  static constexpr int kMinFighters = 5, kMaxFighters = 9;
+  // The computer fighters' shove on the levels where the player learns to
+  // draw; after them, on the first level of each count, its growth per
+  // level after it, and its ceiling.
   static constexpr float kPushLearning = 0.75f;
   static constexpr float kPushFirst = 0.8f, kPushPerLevel = 0.015f, kPushMost = 1.05f;
 };

@@ -80,11 +80,11 @@ TEST_F(ArenaHudTest, MarkerFollowsThePlayerAndTheEndCardHidesTheArena) {
   const Vec3 ring = scene().Find("PlayerRing")->Position();
   EXPECT_NEAR(ring.x, player->Node().Position().x, 1e-3);
   EXPECT_NEAR(ring.z, player->Node().Position().z, 1e-3);
-  EXPECT_EQ(Text("FightersLeft").text, "5 LEFT");
+  EXPECT_EQ(Text("FightersLeft").text, "6 LEFT");
 
   std::vector<AiCharacter*> ais = scene().FindAll<AiCharacter>();
   Fall(*ais[0]);
-  EXPECT_EQ(Text("FightersLeft").text, "4 LEFT") << "counted at the fall itself";
+  EXPECT_EQ(Text("FightersLeft").text, "5 LEFT") << "counted at the fall itself";
   Frames(1);
   Fall(*ais[1]);
   Frames(1);
@@ -92,9 +92,9 @@ TEST_F(ArenaHudTest, MarkerFollowsThePlayerAndTheEndCardHidesTheArena) {
   Frames(1);
   Fall(*player);
   Frames(1);
-  EXPECT_EQ(Text("FightersLeft").text, "2 LEFT");
+  EXPECT_EQ(Text("FightersLeft").text, "3 LEFT");
   EXPECT_EQ(Text("Title").text, "KNOCKED OUT");
-  EXPECT_EQ(Text("FinalRank").text, "RANK\n3") << "two still standing";
+  EXPECT_EQ(Text("FinalRank").text, "RANK\n4") << "three still standing";
   EXPECT_FALSE(marker->Showing());
   EXPECT_FALSE(Active("PlayerRing"));
   for (const char* hidden : {"Hint", "PanelLock", "Hand", "HandTrail", "KillPopup"}) EXPECT_FALSE(Active(hidden)) << hidden;

@@ -20,7 +20,7 @@ TEST_F(ArenaLevelTest, LevelIsWiredAndPlaysThroughPlayAndStrokes) {
   Frames(1);
   UiManager* ui = UiManager::singleton.In(scene()).Get();
   ASSERT_NE(ui, nullptr);
-  EXPECT_EQ(scene().FindAll<AiCharacter>().size(), 4u);
+  EXPECT_EQ(scene().FindAll<AiCharacter>().size(), 5u);
   ASSERT_EQ(scene().FindAll<PlayerCharacter>().size(), 1u);
   EXPECT_TRUE(CameraController::camera.In(scene()));
   EXPECT_TRUE(UIDrawer::uiDrawer.In(scene()));

@@ -49,7 +49,7 @@ TEST_F(ArenaStrokeTest, SlowStrokeWhileAFighterFallsIsAnnounced) {
     ASSERT_TRUE(panel->drawing()) << "frame " << i;
   }
   ASSERT_TRUE(pushed);
-  EXPECT_EQ(scene().FindAll<AiCharacter>().size(), 3u) << "the thrown fighter fell";
+  EXPECT_EQ(scene().FindAll<AiCharacter>().size(), 4u) << "the thrown fighter fell";
   input().FeedTouch(kFinger, TouchPhase::Ended, to);
   Frames(2);
   EXPECT_FALSE(panel->drawing());

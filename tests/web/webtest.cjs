@@ -224,7 +224,7 @@ check('arena and heads-up display drawn', async () => {
   // (the money icon's gold, at the top, is another shade).
   const marker = await colourCount(b.page, png, 0.2, 0.8, [255, 219, 46], 3);
   expect(marker > 150, 'no player marker over the arena (' + marker + ' marker pixels)');
-  expect((await textOf(b.page, 'FightersLeft')) === '5 LEFT', 'the fighters left do not read "5 LEFT"');
+  expect((await textOf(b.page, 'FightersLeft')) === '6 LEFT', 'the fighters left do not read "6 LEFT"');
   // The drawing buffer follows the page's size and the pixel ratio.
   const size = await b.page.evaluate(() => {
     const c = document.getElementById('canvas');
