@@ -23,6 +23,6 @@ struct LevelPlan {
   // The computer fighters' shove on the levels where the player learns to
   // draw; after them, on the first level of each count, its growth per
   // level after it, and its ceiling.
-  static constexpr float kPushLearning = 0.75f;
+  static constexpr float kPushLearning = 0.78f;
   static constexpr float kPushFirst = 0.8f, kPushPerLevel = 0.015f, kPushMost = 1.05f;
 };

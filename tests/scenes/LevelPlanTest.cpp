@@ -21,9 +21,9 @@ TEST(LevelPlan, FightersGrowFromFiveToNineAndLayoutsTakeTurns) {
     L layout;
     float push;
   } cases[] = {
-      {0, 5, L::Square, 0.75f},  {1, 5, L::Square, 0.75f}, {2, 5, L::Round, 0.75f},
-      {3, 5, L::Square, 0.75f},  {4, 5, L::Islands, 0.75f}, {6, 5, L::Ring, 0.75f},
-      {7, 5, L::Round, 0.75f},    {8, 5, L::Islands, 0.8f}, {9, 5, L::Square, 0.815f},
+      {0, 5, L::Square, 0.78f},  {1, 5, L::Square, 0.78f}, {2, 5, L::Round, 0.78f},
+      {3, 5, L::Square, 0.78f},  {4, 5, L::Islands, 0.78f}, {6, 5, L::Ring, 0.78f},
+      {7, 5, L::Round, 0.78f},    {8, 5, L::Islands, 0.8f}, {9, 5, L::Square, 0.815f},
       {10, 5, L::Ring, 0.815f},  // half the climb
       {19, 5, L::Round, 0.965f}, {20, 6, L::Islands, 0.8f}, {24, 6, L::Islands, 0.86f},
       {25, 7, L::Square, 0.8f},   {40, 9, L::Islands, 0.875f}, {2147483648LL, 9, L::Islands, 1.05f},
