@@ -249,23 +249,12 @@ void TimeFixedStretch(benchmark::State& state, bool spread, GrowthFit& growth) {
 void BM_ArenaFrameFixed(benchmark::State& state) { TimeFixedStretch(state, false, fixedGrowth); }
 void BM_ArenaFrameSpread(benchmark::State& state) { TimeFixedStretch(state, true, spreadGrowth); }
 
-BENCHMARK(BM_ArenaFrameFixed)
-    ->Arg(6)
-    ->Arg(12)
-    ->Arg(24)
-    ->Arg(48)
-    ->Arg(96)
-    ->Arg(192)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_ArenaFrameSpread)
-    ->Arg(6)
-    ->Arg(12)
-    ->Arg(24)
-    ->Arg(48)
-    ->Arg(96)
-    ->Arg(192)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// Every size the growth is fitted over.
+void FittedSizes(benchmark::internal::Benchmark* b) {
+  for (int n : {6, 12, 24, 48, 96, 192}) b->Arg(n);
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(BM_ArenaFrameFixed)->Apply(FittedSizes);
+BENCHMARK(BM_ArenaFrameSpread)->Apply(FittedSizes);
 
 }  // namespace

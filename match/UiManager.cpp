@@ -133,10 +133,9 @@ void UiManager::ShowEndPanel(bool won) {
   if (drawPanel) drawPanel->Node().SetActive(false);
   SetText(endTitleTxt, won ? kWonTitle : kLostTitle);
   SetText(endButtonTxt, won ? kWonButton : kLostButton);
-  // What the counter shows goes to the saved coins, once; coins still in
-  // flight follow as they land (AddMoney).
-  if (!banked_) Wardrobe(GetEngine().platform.prefs).Deposit(money);
-  banked_ = true;
+  // What the counter shows goes to the saved coins (the panel comes up
+  // once); coins still in flight follow as they land (AddMoney).
+  Wardrobe(GetEngine().platform.prefs).Deposit(money);
   SetText(finalKillTxt, "KILL\n" + std::to_string(PlayerKills()));
   SetText(finalRankTxt, "RANK\n" + std::to_string(finalRank));
   if (GameOverPanel) GameOverPanel->SetActive(true);
@@ -174,7 +173,7 @@ void UiManager::AddMoney(int quantity) {
   long long sum = static_cast<long long>(money) + quantity;
   const int before = money;
   money = static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
-  if (banked_) Wardrobe(GetEngine().platform.prefs).Deposit(money - before);
+  if (ended_) Wardrobe(GetEngine().platform.prefs).Deposit(money - before);
   SetText(NoteText, std::to_string(money));
   SetText(KillText, "KILLS " + std::to_string(PlayerKills()));
 }

@@ -125,6 +125,5 @@ class UiManager final : public Component {
   int money = 0;
   int lastPlayerKills_ = 0;
   bool ended_ = false;
-  bool banked_ = false;  // the level's money has gone to the saved coins
   Subscription sketches_;  // the panel's finish event, while this controller lives
 };
