@@ -3,9 +3,22 @@
 #include "core/engine/Engine.h"
 
 Camera* Camera::Main(const Scene& scene) {
-  for (SceneNode* n : scene.FindAllWithTag("MainCamera"))
-    if (auto* c = n->GetComponent<Camera>(); c && c->Enabled()) return c;
-  return nullptr;
+  // Asked many times a frame (every sound placed, every label): the
+  // cameras are few and kept by class, while the tag walk covers the whole
+  // scene whenever a node comes or goes. Only a scene with more than one
+  // tagged camera needs the walk, for its depth-first order.
+  Camera* found = nullptr;
+  for (Camera* c : scene.FindAll<Camera>()) {
+    if (c->Node().Tag() != "MainCamera") continue;
+    if (found) {
+      found = nullptr;
+      for (SceneNode* n : scene.FindAllWithTag("MainCamera"))
+        if (auto* cam = n->GetComponent<Camera>(); cam && cam->Enabled()) return cam;
+      return nullptr;
+    }
+    found = c;
+  }
+  return found;
 }
 
 Vec2 Camera::ScreenSize() const {

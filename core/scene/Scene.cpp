@@ -276,13 +276,31 @@ void Scene::Unlist(Component& c) {
 
 void Scene::Compact() {
   if (iterating_) return;
+  // newSlot[r]: the slot the component at r moves to, or, for a hole, the
+  // slot of the next live component (so a scan position maps too).
+  std::vector<size_t>& newSlot = compactSlots_;
+  newSlot.resize(components_.size() + 1);
   size_t w = 0;
   for (size_t r = 0; r < components_.size(); ++r) {
+    newSlot[r] = w;
     if (!components_[r]) continue;
     components_[r]->slot_ = w;
     components_[w++] = components_[r];
   }
-  if (w != components_.size()) ++compactions_;
+  newSlot[components_.size()] = w;
+  if (w != components_.size()) {
+    // The class lists keep their order and their scan position: entries of
+    // gone components drop out, the rest follow their components.
+    for (auto& [type, l] : typed_) {
+      size_t kept = 0;
+      for (const TypedEntry& e : l.items) {
+        const bool live = newSlot[e.slot + 1] != newSlot[e.slot];
+        if (live) l.items[kept++] = {newSlot[e.slot], e.cast};
+      }
+      l.items.resize(kept);
+      l.scanned = newSlot[std::min(l.scanned, components_.size())];
+    }
+  }
   components_.resize(w);
   for (HookList& l : hookLists_) {
     if (l.holes == 0) continue;
@@ -337,11 +355,6 @@ std::vector<SceneNode*> Scene::FindAllWithTag(const std::string& tag) const {
 
 const std::vector<Scene::TypedEntry>& Scene::Typed(std::type_index type, Cast cast) const {
   TypedList& l = typed_[type];
-  if (l.compaction != compactions_) {
-    l.compaction = compactions_;
-    l.scanned = 0;
-    l.items.clear();
-  }
   for (; l.scanned < components_.size(); ++l.scanned)
     if (Component* c = components_[l.scanned])
       if (void* t = cast(c)) l.items.push_back({l.scanned, t});

@@ -221,14 +221,13 @@ class Scene {
   };
   mutable std::unordered_map<std::string, TagLookup> tagLookups_;
   // The components of one class, by their slot in components_ (a slot
-  // reads null once its component is gone, and is reused only after a
-  // compaction, which starts the list again).
+  // reads null once its component is gone; a compaction moves the entries
+  // with their components).
   struct TypedEntry {
     size_t slot;
     void* cast;  // the component as the class asked for
   };
   struct TypedList {
-    uint64_t compaction = ~0ull;
     size_t scanned = 0;  // slots of components_ looked at so far
     std::vector<TypedEntry> items;
   };
@@ -239,7 +238,7 @@ class Scene {
   }
   const std::vector<TypedEntry>& Typed(std::type_index type, Cast cast) const;
   mutable std::unordered_map<std::type_index, TypedList> typed_;
-  uint64_t compactions_ = 0;  // times components_ was closed up
+  std::vector<size_t> compactSlots_;  // Compact()'s scratch, kept for its capacity
   bool clearing_ = false;
 };
 

@@ -207,6 +207,19 @@ TEST_F(SceneGraphTest, FindAllFollowsComponentsMadeAndLostBetweenAsks) {
   Frames(1);
   EXPECT_EQ(scene().FindAll<Recorder>(), Found{&rc});
   EXPECT_EQ(scene().FindAll<Holder>().size(), 1u);
+  // Made since the last ask, on either side of holes the close-up removes:
+  // the kept part moves with its components, the rest is still looked at.
+  auto& c = scene().CreateNode("c");
+  Recorder& rd = c.AddComponent<Recorder>();
+  Recorder& gone = c.AddComponent<Recorder>();
+  scene().Destroy(&gone);
+  Recorder& re = a.AddComponent<Recorder>();
+  Frames(1);
+  EXPECT_EQ(scene().FindAll<Recorder>(), (Found{&rc, &rd, &re}));
+  scene().Destroy(&rc);
+  Frames(1);
+  EXPECT_EQ(scene().FindAll<Recorder>(), (Found{&rd, &re}));
+  EXPECT_EQ(scene().FindAll<Holder>().size(), 1u);
   scene().LoadNow([](Scene&) {});
   EXPECT_TRUE(scene().FindAll<Recorder>().empty());
 }
