@@ -1,6 +1,9 @@
 #include "core/physics/TriggerOverlap.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
@@ -51,21 +54,45 @@ bool MakeSide(const btCollisionObjectWrapper* w, Side& s) {
   return true;
 }
 
-struct PairTest {
-  ContactTracker* tracker;
-  btScalar breaking;
-
-  void Test(const btBoxShape* boxA, const ColliderSlot* a, const btTransform& poseA, const btVector3& minA,
-            const btVector3& maxA, const btBoxShape* boxB, const ColliderSlot* b, const btTransform& poseB) const {
-    if (a == b || !a->Meets(*b)) return;
-    btVector3 minB, maxB;
-    boxB->getAabb(poseB, minB, maxB);
-    if (!TestAabbAgainstAabb2(minA, maxA, minB, maxB)) return;
-    const float gap =
-        BoxSeparation(poseA, boxA->getHalfExtentsWithMargin(), poseB, boxB->getHalfExtentsWithMargin());
-    if (gap <= breaking) tracker->AddOverlap(*a, *b, gap);
-  }
+// A child's box, collider, world pose and world bounds, worked out the
+// first time a pair asks for it within one call.
+struct ChildBox {
+  const btBoxShape* box = nullptr;
+  const ColliderSlot* slot = nullptr;
+  btTransform pose;
+  btVector3 min, max;
+  uint32_t stamp = 0;  // the call it was worked out in
+  bool ok = false;
 };
+
+class ChildCache {
+ public:
+  void Begin(const Side& side, uint32_t stamp) {
+    side_ = &side;
+    stamp_ = stamp;
+    if (boxes_.size() < size_t(side.Count())) boxes_.resize(size_t(side.Count()));
+  }
+  const ChildBox* Get(int i) {
+    ChildBox& c = boxes_[size_t(i)];
+    if (c.stamp != stamp_) {
+      c.stamp = stamp_;
+      c.ok = side_->Child(i, c.box, c.slot, c.pose);
+      if (c.ok) c.box->getAabb(c.pose, c.min, c.max);
+    }
+    return c.ok ? &c : nullptr;
+  }
+
+ private:
+  const Side* side_ = nullptr;
+  uint32_t stamp_ = 0;
+  std::vector<ChildBox> boxes_;
+};
+
+// The bounds `v` (in one frame) take in another, `t` taking the first to
+// the second: they hold every point `v` held.
+btDbvtVolume Moved(const btDbvtVolume& v, const btTransform& t) {
+  return btDbvtVolume::FromCE(t * v.Center(), t.getBasis().absolute() * v.Extents());
+}
 
 }  // namespace
 
@@ -78,47 +105,76 @@ void TriggerOverlap::processCollision(const btCollisionObjectWrapper* body0, con
       std::min(body0->getCollisionObject()->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold),
                body1->getCollisionObject()->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold));
   if (small.Count() > big.Count()) std::swap(big, small);
-  const PairTest pair{tracker_, breaking};
-  const btDbvt* tree = big.Tree();
-  const btTransform toBig = big.world->inverse();
 
-  for (int j = 0; j < small.Count(); ++j) {
-    const btBoxShape* boxB;
-    const ColliderSlot* b;
-    btTransform poseB;
-    if (!small.Child(j, boxB, b, poseB)) continue;
-    btVector3 minB, maxB;
-    boxB->getAabb(poseB, minB, maxB);
-    auto test = [&](int i) {
-      const btBoxShape* boxA;
-      const ColliderSlot* a;
-      btTransform poseA;
-      if (big.Child(i, boxA, a, poseA)) pair.Test(boxB, b, poseB, minB, maxB, boxA, a, poseA);
-    };
-    if (!tree || !tree->m_root) {
-      for (int i = 0; i < big.Count(); ++i) test(i);
-      continue;
+  // Calls run one at a time, on the thread that steps the world.
+  static thread_local ChildCache bigBoxes, smallBoxes;
+  static thread_local uint32_t calls = 0;
+  static thread_local std::vector<std::pair<const btDbvtNode*, const btDbvtNode*>> pairs;
+  if (++calls == 0) calls = 1;  // 0 marks a child never worked out
+  bigBoxes.Begin(big, calls);
+  smallBoxes.Begin(small, calls);
+  // Child i of the big side against child j of the small one.
+  auto test = [&](int i, int j) {
+    const ChildBox* b = smallBoxes.Get(j);
+    if (!b) return;
+    const ChildBox* c = bigBoxes.Get(i);
+    if (!c) return;
+    const ColliderSlot* a = c->slot;
+    if (a == b->slot || !b->slot->Meets(*a)) return;
+    if (!TestAabbAgainstAabb2(b->min, b->max, c->min, c->max)) return;
+    const float gap = BoxSeparation(b->pose, b->box->getHalfExtentsWithMargin(), c->pose,
+                                    c->box->getHalfExtentsWithMargin());
+    if (gap <= breaking) tracker_->AddOverlap(*b->slot, *a, gap);
+  };
+
+  const btDbvt* tree = big.Tree();
+  if (!tree || !tree->m_root) {
+    for (int j = 0; j < small.Count(); ++j)
+      for (int i = 0; i < big.Count(); ++i) test(i, j);
+    return;
+  }
+  const btTransform toBig = big.world->inverse();
+  const btDbvt* smallTree = small.Tree();
+  if (smallTree && smallTree->m_root) {
+    // Both trees at once, the small one's bounds carried into the big
+    // one's frame: a pair of far-apart branches costs one test.
+    const btTransform smallToBig = toBig * *small.world;
+    pairs.clear();
+    pairs.emplace_back(tree->m_root, smallTree->m_root);
+    while (!pairs.empty()) {
+      const auto [a, b] = pairs.back();
+      pairs.pop_back();
+      if (!Intersect(a->volume, Moved(b->volume, smallToBig))) continue;
+      if (a->isleaf() && b->isleaf()) {
+        test(a->dataAsInt, b->dataAsInt);
+      } else if (b->isleaf() || (a->isinternal() && a->volume.Lengths().length2() >= b->volume.Lengths().length2())) {
+        pairs.emplace_back(a->childs[0], b);
+        pairs.emplace_back(a->childs[1], b);
+      } else {
+        pairs.emplace_back(a, b->childs[0]);
+        pairs.emplace_back(a, b->childs[1]);
+      }
     }
+    return;
+  }
+  for (int j = 0; j < small.Count(); ++j) {
+    const ChildBox* b = smallBoxes.Get(j);
+    if (!b) continue;
     // The small side's box in the big compound's frame, against its tree.
     btVector3 localMin, localMax;
-    boxB->getAabb(toBig * poseB, localMin, localMax);
+    b->box->getAabb(toBig * b->pose, localMin, localMax);
     const btDbvtVolume volume = btDbvtVolume::FromMM(localMin, localMax);
-    const btDbvtNode* stack[64];
-    int top = 0;
-    stack[top++] = tree->m_root;
-    while (top > 0) {
-      const btDbvtNode* n = stack[--top];
+    pairs.clear();
+    pairs.emplace_back(tree->m_root, nullptr);
+    while (!pairs.empty()) {
+      const btDbvtNode* n = pairs.back().first;
+      pairs.pop_back();
       if (!Intersect(n->volume, volume)) continue;
       if (n->isleaf()) {
-        test(n->dataAsInt);
-      } else if (top + 2 <= 64) {
-        stack[top++] = n->childs[0];
-        stack[top++] = n->childs[1];
+        test(n->dataAsInt, j);
       } else {
-        // A tree this deep is not a tree of one body's boxes; test its
-        // leaves one by one rather than lose any.
-        for (int i = 0; i < big.Count(); ++i) test(i);
-        break;
+        pairs.emplace_back(n->childs[0], nullptr);
+        pairs.emplace_back(n->childs[1], nullptr);
       }
     }
   }
