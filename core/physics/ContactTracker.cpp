@@ -109,6 +109,9 @@ void ContactTracker::Collect(btDispatcher& dispatcher) {
             [](const SortKey& x, const SortKey& y) { return x.pair != y.pair ? x.pair < y.pair : x.run < y.run; });
 
   next_.clear();
+  // Both lists are sorted: one walk along touching_ answers "was it
+  // touching" for every key.
+  auto seen = touching_.begin();
   for (size_t i = 0; i < keys_.size();) {
     const uint64_t key = keys_[i].pair;
     size_t end = i;
@@ -117,7 +120,8 @@ void ContactTracker::Collect(btDispatcher& dispatcher) {
       closest = std::min(closest, runs_[keys_[end].run].closest);
       ++end;
     }
-    const bool was = std::binary_search(touching_.begin(), touching_.end(), key);
+    while (seen != touching_.end() && *seen < key) ++seen;
+    const bool was = seen != touching_.end() && *seen == key;
     if (was || closest <= 0) {
       next_.push_back(key);
       if (!was) AddEvent(i, end);

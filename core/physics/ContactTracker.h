@@ -56,6 +56,14 @@ class ContactTracker {
   const std::vector<Event>& Events() const { return events_; }
   const std::vector<ContactPoint>& Points() const { return points_; }
   void ClearEvents() { events_.clear(); }
+  // Hands this step's events and points over (the tracker is left with
+  // none), keeping both buffers' capacity in circulation.
+  void TakeEvents(std::vector<Event>& events, std::vector<ContactPoint>& points) {
+    events.swap(events_);
+    points.swap(points_);
+    events_.clear();
+    points_.clear();
+  }
   // Forgets every touching pair (the world was emptied).
   void Reset();
   size_t TouchingPairs() const { return touching_.size(); }

@@ -116,6 +116,7 @@ struct PhysicsWorld::Impl {
   std::unordered_map<const SceneNode*, BodySlot*> bodyByNode;
   std::vector<ContactTracker::Event> delivering;
   std::vector<ContactPoint> deliveringPoints;
+  std::vector<Ref<Component>> deliveringTargets;  // DeliverSide's
   std::vector<const btCollisionObject*> queryObjects;  // kept between queries
   std::vector<const ColliderSlot*> queryHits;
 
@@ -572,7 +573,10 @@ struct PhysicsWorld::Impl {
     RigidBody* body = (sideA ? e.bodyA : e.bodyB).Get();
     SceneNode* bodyNode = body && &body->Node() != own ? &body->Node() : nullptr;
     const ComponentHook hook = e.trigger ? kHookTrigger : kHookCollision;
-    std::vector<Ref<Component>> targets;  // allocates only when someone listens
+    // Delivery does not nest (hooks never deliver), so one list serves
+    // every side.
+    std::vector<Ref<Component>>& targets = deliveringTargets;
+    targets.clear();
     for (SceneNode* n : {own, bodyNode}) {
       if (!n) continue;
       for (auto& c : n->Components())
@@ -636,14 +640,13 @@ void PhysicsWorld::DeliverContacts() {
   if (w.contacts.Events().empty()) return;
   // Hooks may step nothing, but they may query and change the world: work
   // on a copy of this step's events.
-  w.delivering.assign(w.contacts.Events().begin(), w.contacts.Events().end());
-  w.deliveringPoints.assign(w.contacts.Points().begin(), w.contacts.Points().end());
-  w.contacts.ClearEvents();
+  w.contacts.TakeEvents(w.delivering, w.deliveringPoints);
   for (const auto& e : w.delivering) {
     w.DeliverSide(e, true);
     w.DeliverSide(e, false);
   }
   w.delivering.clear();
+  w.deliveringTargets.clear();
 }
 
 int PhysicsWorld::BodyCount() const { return int(impl_->bodies.size()); }
