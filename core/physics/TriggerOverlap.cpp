@@ -110,6 +110,12 @@ void TriggerOverlap::processCollision(const btCollisionObjectWrapper* body0, con
   static thread_local ChildCache bigBoxes, smallBoxes;
   static thread_local uint32_t calls = 0;
   static thread_local std::vector<std::pair<const btDbvtNode*, const btDbvtNode*>> pairs;
+  struct Visit {
+    const btDbvtNode* big;
+    const btDbvtNode* small;
+    btDbvtVolume moved;  // small's bounds in the big side's frame
+  };
+  static thread_local std::vector<Visit> visits;
   if (++calls == 0) calls = 1;  // 0 marks a child never worked out
   bigBoxes.Begin(big, calls);
   smallBoxes.Begin(small, calls);
@@ -138,21 +144,23 @@ void TriggerOverlap::processCollision(const btCollisionObjectWrapper* body0, con
   if (smallTree && smallTree->m_root) {
     // Both trees at once, the small one's bounds carried into the big
     // one's frame: a pair of far-apart branches costs one test.
+    // Each entry carries the small node's bounds already carried over.
     const btTransform smallToBig = toBig * *small.world;
-    pairs.clear();
-    pairs.emplace_back(tree->m_root, smallTree->m_root);
-    while (!pairs.empty()) {
-      const auto [a, b] = pairs.back();
-      pairs.pop_back();
-      if (!Intersect(a->volume, Moved(b->volume, smallToBig))) continue;
-      if (a->isleaf() && b->isleaf()) {
-        test(a->dataAsInt, b->dataAsInt);
-      } else if (b->isleaf() || (a->isinternal() && a->volume.Lengths().length2() >= b->volume.Lengths().length2())) {
-        pairs.emplace_back(a->childs[0], b);
-        pairs.emplace_back(a->childs[1], b);
+    visits.clear();
+    visits.push_back({tree->m_root, smallTree->m_root, Moved(smallTree->m_root->volume, smallToBig)});
+    while (!visits.empty()) {
+      const Visit v = visits.back();
+      visits.pop_back();
+      if (!Intersect(v.big->volume, v.moved)) continue;
+      if (v.big->isleaf() && v.small->isleaf()) {
+        test(v.big->dataAsInt, v.small->dataAsInt);
+      } else if (v.small->isleaf() ||
+                 (v.big->isinternal() && v.big->volume.Lengths().length2() >= v.moved.Lengths().length2())) {
+        visits.push_back({v.big->childs[0], v.small, v.moved});
+        visits.push_back({v.big->childs[1], v.small, v.moved});
       } else {
-        pairs.emplace_back(a, b->childs[0]);
-        pairs.emplace_back(a, b->childs[1]);
+        for (const btDbvtNode* child : v.small->childs)
+          visits.push_back({v.big, child, Moved(child->volume, smallToBig)});
       }
     }
     return;

@@ -211,6 +211,7 @@ class Scene {
   int requestedLoad_ = -1;
   int activeIndex_ = -1;
   uint64_t hierarchyVersion_ = 0;
+  uint64_t transformClock_ = 0;  // the last TransformVersion handed out
   // Changes the tag lookups see beyond the hierarchy version: tags set,
   // nodes marked for destruction, the scene cleared.
   uint64_t lookupVersion_ = 0;

@@ -178,7 +178,7 @@ void SceneNode::SetParent(SceneNode* parent, bool keepWorld) {
   if (before != after) DeliverActivation(after);
 }
 
-void SceneNode::MarkTransformChanged() { ++transformVersion_; }
+void SceneNode::MarkTransformChanged() { transformVersion_ = ++scene_->transformClock_; }
 
 void SceneNode::SetLocalPosition(const Vec3& p) {
   if (!math::IsFinite(p)) {
@@ -208,8 +208,22 @@ void SceneNode::SetLocalScale(const Vec3& s) {
 }
 
 Mat4 SceneNode::LocalToWorld() const {
+  // Asked many times a step for the same nodes (poses, contacts, labels):
+  // the walk up the chain that checks the kept answer is far cheaper than
+  // the products, and the products are made in the same order either way,
+  // so a kept answer is the very number a new one would be.
+  int depth = 0;
+  uint64_t newest = transformVersion_;
+  for (const SceneNode* n = parent_; n; n = n->parent_) {
+    ++depth;
+    newest = std::max(newest, n->transformVersion_);
+  }
+  if (depth == worldDepth_ && newest <= worldClock_) return world_;
   Mat4 m = LocalMatrix();
   for (const SceneNode* n = parent_; n; n = n->parent_) m = n->LocalMatrix() * m;
+  world_ = m;
+  worldClock_ = scene_->transformClock_;
+  worldDepth_ = depth;
   return m;
 }
 

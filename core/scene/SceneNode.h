@@ -97,8 +97,10 @@ class SceneNode final : public Object {
   // Points +z at `target`, keeping +y toward `up`.
   void LookAt(const Vec3& target, const Vec3& up = math::kUp);
 
-  // Counts every change to this node's local transform; physics uses it
-  // to tell code moves from its own write-backs.
+  // Grows at every change to this node's local transform (and when it
+  // moves to another parent); physics uses it to tell code moves from its
+  // own write-backs. The values come from one clock per scene, so a node
+  // changed later always reads higher than any node changed before.
   uint64_t TransformVersion() const { return transformVersion_; }
 
   // --- Components ---------------------------------------------------------
@@ -184,4 +186,9 @@ class SceneNode final : public Object {
   Quat localRot_{1, 0, 0, 0};
   Vec3 localScale_{1};
   uint64_t transformVersion_ = 0;
+  // LocalToWorld() as last worked out: good while the chain up to the root
+  // is as deep as it was and no node on it has changed since `worldClock_`.
+  mutable Mat4 world_{1};
+  mutable uint64_t worldClock_ = 0;
+  mutable int worldDepth_ = -1;  // -1: never worked out
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "core/platform/Log.h"
 #include "core/scene/Scene.h"
@@ -119,6 +121,43 @@ TEST_F(SceneGraphTest, TransformsComposeAndConvertBothWays) {
   EXPECT_NEAR(e.x, 30, 1e-3);
   EXPECT_NEAR(e.y, 45, 1e-3);
   EXPECT_NEAR(e.z, 10, 1e-3);
+}
+
+TEST_F(SceneGraphTest, KeptWorldMatrixFollowsEveryChangeUpTheChain) {
+  // The world matrix is kept between asks; after each change anywhere up
+  // the chain it must be the product made afresh, to the bit.
+  auto& a = scene().CreateNode("a");
+  auto& b = scene().CreateNode("b");
+  auto& mid = scene().CreateNode("mid", &a);
+  auto& leaf = scene().CreateNode("leaf", &mid);
+  a.SetLocalPosition({1, 0, 0});
+  b.SetLocalPosition({0, 5, 0});
+  b.SetLocalEulerAngles({0, 30, 0});
+  mid.SetLocalScale(Vec3(2));
+  leaf.SetLocalPosition({0, 0, 1});
+  auto fresh = [](const SceneNode& n) {
+    Mat4 m = n.LocalMatrix();
+    for (const SceneNode* p = n.Parent(); p; p = p->Parent()) m = p->LocalMatrix() * m;
+    return m;
+  };
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"nothing", [] {}},
+      {"the root moves", [&] { a.SetLocalPosition({4, 0, 0}); }},
+      {"the middle turns", [&] { mid.SetLocalEulerAngles({10, 0, 0}); }},
+      {"the leaf scales", [&] { leaf.SetLocalScale({1, 3, 1}); }},
+      {"the middle moves to a root as deep", [&] { mid.SetParent(&b, false); }},
+      {"the middle becomes a root", [&] { mid.SetParent(nullptr, false); }},
+      {"a former parent is destroyed", [&] {
+         leaf.SetParent(&a, false);
+         scene().DestroyImmediate(&b);
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    (void)leaf.LocalToWorld();  // kept before the change
+    change();
+    EXPECT_EQ(leaf.LocalToWorld(), fresh(leaf)) << what;
+    EXPECT_EQ(mid.LocalToWorld(), fresh(mid)) << what;
+  }
 }
 
 TEST_F(SceneGraphTest, LookupsSeeOnlyActiveNodesAndLiveComponents) {
