@@ -3,7 +3,11 @@
 // pointer): who owns it and what the pair filter needs to know.
 
 #include <cstdint>
+#include <vector>
 
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
+
+class btCollisionShape;
 class btCompoundShape;
 struct BodySlot;
 struct ColliderSlot;
@@ -19,4 +23,21 @@ struct ProxyInfo {
 
   // The collider that a contact point's shape index names on this object.
   ColliderSlot* ColliderAt(int childIndex) const;
+
+  // The bounds of each child of `compound` in the object's own frame
+  // (margin included), and of all of them: the trigger test's first
+  // filter, kept in one array so that a pair reads them in one sweep.
+  // Remade when the compound's children change; an info is made anew with
+  // every rebuild of its object.
+  const std::vector<btDbvtAabbMm>& ChildBounds(btDbvtAabbMm& all) const;
+  // The contact breaking distance of the object's shape (`shape`: the one
+  // it carries), kept like the bounds.
+  float BreakingDistance(const btCollisionShape& shape) const;
+
+ private:
+  mutable std::vector<btDbvtAabbMm> bounds_;
+  mutable btDbvtAabbMm all_;
+  mutable int boundsRevision_ = -1;
+  mutable float breaking_ = -1;
+  mutable int breakingRevision_ = -1;
 };

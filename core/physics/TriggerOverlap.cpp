@@ -22,9 +22,9 @@ struct Side {
   const btCompoundShape* compound = nullptr;
   const btBoxShape* single = nullptr;
   const ProxyInfo* info = nullptr;
+  const btCollisionShape* shape = nullptr;  // the object's own
 
   int Count() const { return compound ? compound->getNumChildShapes() : (single ? 1 : 0); }
-  const btDbvt* Tree() const { return compound ? compound->getDynamicAabbTree() : nullptr; }
 
   // The box of child i, its collider and its pose in the world; false when
   // the child is not a box of a collider.
@@ -44,6 +44,7 @@ bool MakeSide(const btCollisionObjectWrapper* w, Side& s) {
   s.info = static_cast<const ProxyInfo*>(w->getCollisionObject()->getUserPointer());
   if (!s.info) return false;
   const btCollisionShape* shape = w->getCollisionShape();
+  s.shape = shape;
   if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
     s.compound = static_cast<const btCompoundShape*>(shape);
   } else if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
@@ -88,11 +89,34 @@ class ChildCache {
   std::vector<ChildBox> boxes_;
 };
 
-// The bounds `v` (in one frame) take in another, `t` taking the first to
-// the second: they hold every point `v` held.
-btDbvtVolume Moved(const btDbvtVolume& v, const btTransform& t) {
-  return btDbvtVolume::FromCE(t * v.Center(), t.getBasis().absolute() * v.Extents());
-}
+// The bounds of a side's children in its own frame, and of all of them.
+struct Bounds {
+  explicit Bounds(const Side& s) {
+    if (s.compound) {
+      const std::vector<btDbvtAabbMm>& v = s.info->ChildBounds(all);
+      at = v.data();
+      count = int(v.size());
+    } else {
+      btVector3 lo, hi;
+      s.single->getAabb(btTransform::getIdentity(), lo, hi);
+      all = btDbvtAabbMm::FromMM(lo, hi);
+      count = 1;
+    }
+  }
+  const btDbvtAabbMm& operator[](int i) const { return at ? at[i] : all; }
+  const btDbvtAabbMm* at = nullptr;  // none: one box, whose bounds are `all`
+  int count = 0;
+  btDbvtAabbMm all;
+};
+
+// Takes bounds from one frame into another: the bounds there hold every
+// point the first held.
+struct Carry {
+  explicit Carry(const btTransform& t) : t(t), abs(t.getBasis().absolute()) {}
+  btDbvtVolume operator()(const btDbvtVolume& v) const { return btDbvtVolume::FromCE(t * v.Center(), abs * v.Extents()); }
+  btTransform t;
+  btMatrix3x3 abs;
+};
 
 }  // namespace
 
@@ -100,90 +124,69 @@ void TriggerOverlap::processCollision(const btCollisionObjectWrapper* body0, con
                                       const btDispatcherInfo&, btManifoldResult*) {
   Side big, small;
   if (!MakeSide(body0, big) || !MakeSide(body1, small)) return;
-  // The breaking distance Bullet's manifold for this pair would have.
-  const btScalar breaking =
-      std::min(body0->getCollisionObject()->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold),
-               body1->getCollisionObject()->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold));
   if (small.Count() > big.Count()) std::swap(big, small);
+  // The breaking distance Bullet's manifold for this pair would have.
+  const btScalar reach = std::min(big.info->BreakingDistance(*big.shape), small.info->BreakingDistance(*small.shape));
+  const Bounds bigBounds(big), smallBounds(small);
 
   // Calls run one at a time, on the thread that steps the world.
   static thread_local ChildCache bigBoxes, smallBoxes;
+  static thread_local std::vector<int> near;
   static thread_local uint32_t calls = 0;
-  static thread_local std::vector<std::pair<const btDbvtNode*, const btDbvtNode*>> pairs;
-  struct Visit {
-    const btDbvtNode* big;
-    const btDbvtNode* small;
-    btDbvtVolume moved;  // small's bounds in the big side's frame
-  };
-  static thread_local std::vector<Visit> visits;
   if (++calls == 0) calls = 1;  // 0 marks a child never worked out
   bigBoxes.Begin(big, calls);
   smallBoxes.Begin(small, calls);
-  // Child i of the big side against child j of the small one.
-  auto test = [&](int i, int j) {
-    const ChildBox* b = smallBoxes.Get(j);
-    if (!b) return;
+
+  auto test = [&](const ChildBox& b, int i) {
     const ChildBox* c = bigBoxes.Get(i);
     if (!c) return;
     const ColliderSlot* a = c->slot;
-    if (a == b->slot || !b->slot->Meets(*a)) return;
-    if (!TestAabbAgainstAabb2(b->min, b->max, c->min, c->max)) return;
-    const float gap = BoxSeparation(b->pose, b->box->getHalfExtentsWithMargin(), c->pose,
-                                    c->box->getHalfExtentsWithMargin());
-    if (gap <= breaking) tracker_->AddOverlap(*b->slot, *a, gap);
+    if (a == b.slot || !b.slot->Meets(*a)) return;
+    if (!TestAabbAgainstAabb2(b.min, b.max, c->min, c->max)) return;
+    const float gap =
+        BoxSeparation(b.pose, b.box->getHalfExtentsWithMargin(), c->pose, c->box->getHalfExtentsWithMargin());
+    if (gap <= reach) tracker_->AddOverlap(*b.slot, *a, gap);
   };
+  if (!big.compound) {
+    // One box against one: the world bounds are the only filter.
+    if (const ChildBox* b = smallBoxes.Get(0)) test(*b, 0);
+    return;
+  }
 
-  const btDbvt* tree = big.Tree();
-  if (!tree || !tree->m_root) {
-    for (int j = 0; j < small.Count(); ++j)
-      for (int i = 0; i < big.Count(); ++i) test(i, j);
-    return;
-  }
+  // A pair of children is tested when the small one's box, bounded in the
+  // big side's frame, meets the big one's bounds there (the test the big
+  // side's bounding tree would make). Before that, cheaper filters that
+  // every such pair passes: the big side's children near the whole small
+  // side, and the small side's children near those.
+  // The filters' bounds are grown a millimetre, so rounding can never make
+  // them miss what the exact test would find.
+  const btVector3 slack(1e-3f, 1e-3f, 1e-3f);
   const btTransform toBig = big.world->inverse();
-  const btDbvt* smallTree = small.Tree();
-  if (smallTree && smallTree->m_root) {
-    // Both trees at once, the small one's bounds carried into the big
-    // one's frame: a pair of far-apart branches costs one test.
-    // Each entry carries the small node's bounds already carried over.
-    const btTransform smallToBig = toBig * *small.world;
-    visits.clear();
-    visits.push_back({tree->m_root, smallTree->m_root, Moved(smallTree->m_root->volume, smallToBig)});
-    while (!visits.empty()) {
-      const Visit v = visits.back();
-      visits.pop_back();
-      if (!Intersect(v.big->volume, v.moved)) continue;
-      if (v.big->isleaf() && v.small->isleaf()) {
-        test(v.big->dataAsInt, v.small->dataAsInt);
-      } else if (v.small->isleaf() ||
-                 (v.big->isinternal() && v.big->volume.Lengths().length2() >= v.moved.Lengths().length2())) {
-        visits.push_back({v.big->childs[0], v.small, v.moved});
-        visits.push_back({v.big->childs[1], v.small, v.moved});
-      } else {
-        for (const btDbvtNode* child : v.small->childs)
-          visits.push_back({v.big, child, Moved(child->volume, smallToBig)});
-      }
+  const Carry intoBig(toBig * *small.world);
+  btDbvtAabbMm smallThere = intoBig(smallBounds.all);
+  smallThere.Expand(slack);
+  near.clear();
+  btDbvtAabbMm nearAll;
+  for (int i = 0; i < bigBounds.count; ++i) {
+    if (!Intersect(bigBounds[i], smallThere)) continue;
+    if (near.empty()) {
+      nearAll = bigBounds[i];
+    } else {
+      Merge(btDbvtAabbMm(nearAll), bigBounds[i], nearAll);
     }
-    return;
+    near.push_back(i);
   }
-  for (int j = 0; j < small.Count(); ++j) {
+  if (near.empty()) return;
+  for (int j = 0; j < smallBounds.count; ++j) {
+    btDbvtAabbMm nearby = intoBig(smallBounds[j]);
+    nearby.Expand(slack);
+    if (!Intersect(nearAll, nearby)) continue;
     const ChildBox* b = smallBoxes.Get(j);
     if (!b) continue;
-    // The small side's box in the big compound's frame, against its tree.
-    btVector3 localMin, localMax;
-    b->box->getAabb(toBig * b->pose, localMin, localMax);
-    const btDbvtVolume volume = btDbvtVolume::FromMM(localMin, localMax);
-    pairs.clear();
-    pairs.emplace_back(tree->m_root, nullptr);
-    while (!pairs.empty()) {
-      const btDbvtNode* n = pairs.back().first;
-      pairs.pop_back();
-      if (!Intersect(n->volume, volume)) continue;
-      if (n->isleaf()) {
-        test(n->dataAsInt, j);
-      } else {
-        pairs.emplace_back(n->childs[0], nullptr);
-        pairs.emplace_back(n->childs[1], nullptr);
-      }
-    }
+    btVector3 lo, hi;
+    b->box->getAabb(toBig * b->pose, lo, hi);
+    const btDbvtAabbMm there = btDbvtAabbMm::FromMM(lo, hi);
+    for (int i : near)
+      if (Intersect(bigBounds[i], there)) test(*b, i);
   }
 }

@@ -7,8 +7,11 @@
 //
 // A pair of boxes counts as touching, as Bullet's own box contacts would
 // see it:
-// - their bounding boxes (margin included) overlap, as the compound
-//   algorithms require to keep a child pair at all, and
+// - their bounding boxes (margin included) overlap, in the world and in
+//   the frame of the object with more boxes (the one box bounded in the
+//   other's frame against the other's own bounds: the test a compound's
+//   bounding tree makes), as the compound algorithms require to keep a
+//   child pair at all, and
 // - their separation (BoxSeparation) is at most the pair's contact breaking
 //   distance. The tracker starts the pair only at a separation of zero or
 //   less, and keeps it while it stays within that distance: the same
