@@ -85,6 +85,38 @@ bool Listens(const ColliderSlot& c) {
 }
 }  // namespace
 
+void ContactTracker::SortByPair(std::vector<SortKey>& keys, std::vector<SortKey>& scratch) {
+  // Keys are made in scan order (run indices rising), so a sort that keeps
+  // equal pairs in their order sorts by pair, then run. A byte at a time
+  // from the lowest, skipping bytes every key shares (the high bits of the
+  // ids, mostly).
+  const size_t n = keys.size();
+  if (n < 64) {
+    std::stable_sort(keys.begin(), keys.end(), [](const SortKey& x, const SortKey& y) { return x.pair < y.pair; });
+    return;
+  }
+  uint64_t any = 0, every = ~0ull;
+  for (const SortKey& k : keys) {
+    any |= k.pair;
+    every &= k.pair;
+  }
+  const uint64_t varying = any ^ every;
+  scratch.resize(n);
+  for (int shift = 0; shift < 64; shift += 8) {
+    if (((varying >> shift) & 0xFFu) == 0) continue;
+    size_t start[256] = {};
+    for (const SortKey& k : keys) ++start[(k.pair >> shift) & 0xFFu];
+    size_t at = 0;
+    for (size_t& s : start) {
+      const size_t count = s;
+      s = at;
+      at += count;
+    }
+    for (const SortKey& k : keys) scratch[start[(k.pair >> shift) & 0xFFu]++] = k;
+    keys.swap(scratch);
+  }
+}
+
 void ContactTracker::BeginStep() {
   runs_.clear();
   keys_.clear();
@@ -134,8 +166,7 @@ void ContactTracker::Collect(btDispatcher& dispatcher) {
       open = true;
     }
   }
-  std::sort(keys_.begin(), keys_.end(),
-            [](const SortKey& x, const SortKey& y) { return x.pair != y.pair ? x.pair < y.pair : x.run < y.run; });
+  SortByPair(keys_, scratch_);
 
   next_.clear();
   // Both lists are sorted: one walk along touching_ answers "was it

@@ -86,9 +86,12 @@ class ContactTracker {
   };
   // The event of the pair whose sorted keys are [firstKey, endKey).
   void AddEvent(size_t firstKey, size_t endKey);
+  // Sorts by pair, keeping the order of keys of one pair.
+  static void SortByPair(std::vector<SortKey>& keys, std::vector<SortKey>& scratch);
 
   std::vector<Run> runs_;
   std::vector<SortKey> keys_;
+  std::vector<SortKey> scratch_;  // SortByPair's
   std::vector<uint64_t> touching_;  // sorted keys of the pairs touching after the last step
   std::vector<uint64_t> next_;
   std::vector<Event> events_;

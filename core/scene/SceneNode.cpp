@@ -207,24 +207,43 @@ void SceneNode::SetLocalScale(const Vec3& s) {
   MarkTransformChanged();
 }
 
-Mat4 SceneNode::LocalToWorld() const {
+SceneNode::WorldCache& SceneNode::FreshCache() const {
   // Asked many times a step for the same nodes (poses, contacts, labels):
-  // the walk up the chain that checks the kept answer is far cheaper than
-  // the products, and the products are made in the same order either way,
-  // so a kept answer is the very number a new one would be.
+  // the walk up the chain that checks the kept parts is far cheaper than
+  // the products.
   int depth = 0;
   uint64_t newest = transformVersion_;
   for (const SceneNode* n = parent_; n; n = n->parent_) {
     ++depth;
     newest = std::max(newest, n->transformVersion_);
   }
-  if (depth == worldDepth_ && newest <= worldClock_) return world_;
-  Mat4 m = LocalMatrix();
-  for (const SceneNode* n = parent_; n; n = n->parent_) m = n->LocalMatrix() * m;
-  world_ = m;
-  worldClock_ = scene_->transformClock_;
-  worldDepth_ = depth;
-  return m;
+  if (depth != cache_.depth || newest > cache_.clock) {
+    cache_.depth = depth;
+    cache_.clock = scene_->transformClock_;
+    cache_.hasWorld = cache_.hasInverse = cache_.hasRotation = false;
+  }
+  return cache_;
+}
+
+Mat4 SceneNode::LocalToWorld() const {
+  WorldCache& c = FreshCache();
+  if (!c.hasWorld) {
+    Mat4 m = LocalMatrix();
+    for (const SceneNode* n = parent_; n; n = n->parent_) m = n->LocalMatrix() * m;
+    c.world = m;
+    c.hasWorld = true;
+  }
+  return c.world;
+}
+
+Mat4 SceneNode::WorldToLocal() const {
+  const Mat4 world = LocalToWorld();
+  WorldCache& c = cache_;  // fresh: LocalToWorld just checked it
+  if (!c.hasInverse) {
+    c.inverse = glm::inverse(world);
+    c.hasInverse = true;
+  }
+  return c.inverse;
 }
 
 Vec3 SceneNode::Position() const {
@@ -233,9 +252,14 @@ Vec3 SceneNode::Position() const {
 }
 
 Quat SceneNode::Rotation() const {
-  Quat q = localRot_;
-  for (const SceneNode* n = parent_; n; n = n->parent_) q = n->localRot_ * q;
-  return q;
+  WorldCache& c = FreshCache();
+  if (!c.hasRotation) {
+    Quat q = localRot_;
+    for (const SceneNode* n = parent_; n; n = n->parent_) q = n->localRot_ * q;
+    c.rotation = q;
+    c.hasRotation = true;
+  }
+  return c.rotation;
 }
 
 Vec3 SceneNode::LossyScale() const { return math::ScaleOf(LocalToWorld()); }

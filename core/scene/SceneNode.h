@@ -79,7 +79,7 @@ class SceneNode final : public Object {
 
   Mat4 LocalMatrix() const { return math::Compose(localPos_, localRot_, localScale_); }
   Mat4 LocalToWorld() const;
-  Mat4 WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+  Mat4 WorldToLocal() const;
   Vec3 TransformPoint(const Vec3& p) const { return Vec3(LocalToWorld() * Vec4(p, 1)); }
   Vec3 InverseTransformPoint(const Vec3& p) const { return Vec3(WorldToLocal() * Vec4(p, 1)); }
   Vec3 TransformDirection(const Vec3& d) const { return Rotation() * d; }
@@ -186,9 +186,20 @@ class SceneNode final : public Object {
   Quat localRot_{1, 0, 0, 0};
   Vec3 localScale_{1};
   uint64_t transformVersion_ = 0;
-  // LocalToWorld() as last worked out: good while the chain up to the root
-  // is as deep as it was and no node on it has changed since `worldClock_`.
-  mutable Mat4 world_{1};
-  mutable uint64_t worldClock_ = 0;
-  mutable int worldDepth_ = -1;  // -1: never worked out
+  // The world transform as last worked out (each part when first asked
+  // for): good while the chain up to the root is as deep as it was and no
+  // node on it has changed since `clock`. A kept part is the very number a
+  // new one would be: it is made by the same products in the same order.
+  struct WorldCache {
+    Mat4 world{1};
+    Mat4 inverse{1};
+    Quat rotation{1, 0, 0, 0};
+    uint64_t clock = 0;
+    int depth = -1;  // -1: never worked out
+    bool hasWorld = false, hasInverse = false, hasRotation = false;
+  };
+  // Empties the cache when something up the chain changed since it was
+  // filled; returns it.
+  WorldCache& FreshCache() const;
+  mutable WorldCache cache_;
 };

@@ -140,6 +140,11 @@ TEST_F(SceneGraphTest, KeptWorldMatrixFollowsEveryChangeUpTheChain) {
     for (const SceneNode* p = n.Parent(); p; p = p->Parent()) m = p->LocalMatrix() * m;
     return m;
   };
+  auto freshRotation = [](const SceneNode& n) {
+    Quat q = n.LocalRotation();
+    for (const SceneNode* p = n.Parent(); p; p = p->Parent()) q = p->LocalRotation() * q;
+    return q;
+  };
   const std::pair<const char*, std::function<void()>> changes[] = {
       {"nothing", [] {}},
       {"the root moves", [&] { a.SetLocalPosition({4, 0, 0}); }},
@@ -153,10 +158,17 @@ TEST_F(SceneGraphTest, KeptWorldMatrixFollowsEveryChangeUpTheChain) {
        }},
   };
   for (const auto& [what, change] : changes) {
-    (void)leaf.LocalToWorld();  // kept before the change
+    for (const SceneNode* n : {&leaf, &mid}) {  // every part kept before the change
+      (void)n->LocalToWorld();
+      (void)n->WorldToLocal();
+      (void)n->Rotation();
+    }
     change();
-    EXPECT_EQ(leaf.LocalToWorld(), fresh(leaf)) << what;
-    EXPECT_EQ(mid.LocalToWorld(), fresh(mid)) << what;
+    for (const SceneNode* n : {&leaf, &mid}) {
+      EXPECT_EQ(n->LocalToWorld(), fresh(*n)) << what << ", " << n->Name();
+      EXPECT_EQ(n->WorldToLocal(), glm::inverse(fresh(*n))) << what << ", " << n->Name();
+      EXPECT_EQ(n->Rotation(), freshRotation(*n)) << what << ", " << n->Name();
+    }
   }
 }
 
