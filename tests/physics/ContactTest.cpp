@@ -1,6 +1,9 @@
 // Contact and trigger hooks: when they fire, what they carry, who gets
 // them, and hooks that change the world while the contacts are delivered.
 
+#include <algorithm>
+#include <vector>
+
 #include "physics/PhysicsFixture.h"
 
 TEST_F(PhysicsTest, CollisionHookCarriesBothSidesAndAPointOnTheTouchingFaces) {
@@ -110,6 +113,34 @@ TEST_F(PhysicsTest, TwoArmsOfTriggersSeeEachOther) {
   Steps(3);
   EXPECT_EQ(a.triggers.size(), 1u);
   EXPECT_EQ(b.triggers.size(), 1u);
+}
+
+TEST_F(PhysicsTest, ACrowdOfTriggersReportsEachTouchingPairOnce) {
+  // A 9 x 9 grid of trigger boxes 0.6 apart: each overlaps its eight
+  // neighbours and nothing farther. Enough pairs that the step sorts its
+  // contact keys the long way; every pair is heard once, on both sides,
+  // and never again while it stays.
+  constexpr int kSide = 9;
+  std::vector<HitLog*> logs;
+  for (int i = 0; i < kSide; ++i)
+    for (int j = 0; j < kSide; ++j) {
+      SceneNode& n = scene().CreateNode("cell");
+      n.SetPosition(Vec3(0.6f * float(i), 0, 0.6f * float(j)));
+      n.AddComponent<RigidBody>().SetConstraints(FreezeAll);
+      n.AddComponent<BoxCollider>().SetTrigger(true);
+      logs.push_back(&n.AddComponent<HitLog>());
+    }
+  Steps(5);
+  for (int i = 0; i < kSide; ++i)
+    for (int j = 0; j < kSide; ++j) {
+      const int across = (i > 0) + (i < kSide - 1) + 1, along = (j > 0) + (j < kSide - 1) + 1;
+      const HitLog& log = *logs[size_t(i * kSide + j)];
+      EXPECT_EQ(log.triggers.size(), size_t(across * along - 1)) << i << ", " << j;
+      std::vector<const void*> seen;
+      for (const auto& t : log.triggers) seen.push_back(t.Identity());
+      std::sort(seen.begin(), seen.end());
+      EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << i << ", " << j;
+    }
 }
 
 TEST_F(PhysicsTest, CompoundBodyReportsPerColliderToBothNodes) {
