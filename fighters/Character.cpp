@@ -209,7 +209,7 @@ Routine Character::MovementLoop(bool claimTarget) {
 
 bool Character::CheckGround() const {
   PhysicsWorld* world = PhysicsWorld::Of(*this);
-  return world && !world->OverlapSphere(Node().Position(), 0.6f).empty();
+  return world && world->AnyInSphere(Node().Position(), 0.6f);
 }
 
 void Character::Push(Character* aic) {

@@ -699,13 +699,12 @@ bool PhysicsWorld::LayersCollide(int a, int b) const {
   return (impl_->matrix[a] >> b) & 1u;
 }
 
-std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& center, float radius, uint32_t layerMask) {
-  std::vector<Collider*> out;
-  if (!math::IsFinite(center) || !std::isfinite(radius) || radius < 0) {
-    Log::Warning("Sphere query with a non-finite centre or a bad radius refused");
-    return out;
-  }
-  Impl& w = *impl_;
+// Calls `hit` with each collider box within `radius` of `center` on the
+// layers of `layerMask` (a collider may come more than once), in the
+// broadphase's order, until `hit` returns false. The caller has checked the
+// arguments.
+template <class Hit>
+static void SphereHits(PhysicsWorld::Impl& w, const Vec3& center, float radius, uint32_t layerMask, Hit&& hit) {
   w.SyncMembership();
   struct Gather final : btBroadphaseAabbCallback {
     std::vector<const btCollisionObject*>* objects;
@@ -715,39 +714,66 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& center, float rad
     }
   } gather;
   w.queryObjects.clear();
-  w.queryHits.clear();
   gather.objects = &w.queryObjects;
   const btVector3 r(radius, radius, radius);
   w.broadphase.aabbTest(ToBt(center) - r, ToBt(center) + r, gather);
 
-  std::vector<const ColliderSlot*>& hits = w.queryHits;
-  auto test = [&](const ColliderSlot* c, const btTransform& t) {
-    if (!c || !((layerMask >> c->layer) & 1u)) return;
+  auto near = [&](const ColliderSlot* c, const btTransform& t) {
+    if (!c || !((layerMask >> c->layer) & 1u)) return false;
     // Distance from the centre to the box, in the box's frame.
     btVector3 local = t.invXform(ToBt(center));
     Vec3 p = FromBt(local);
     Vec3 h = c->halfExtents;
     Vec3 q = glm::clamp(p, -h, h);
     Vec3 d = p - q;
-    if (glm::dot(d, d) <= radius * radius) hits.push_back(c);
+    return glm::dot(d, d) <= radius * radius;
   };
   for (const btCollisionObject* o : w.queryObjects) {
     auto* info = static_cast<const ProxyInfo*>(o->getUserPointer());
     if (!info || !info->layers) continue;
     const btTransform& t = o->getWorldTransform();
     if (info->single) {
-      test(info->single, t);
+      if (near(info->single, t) && !hit(info->single)) return;
     } else if (info->compound) {
-      for (int i = 0; i < info->compound->getNumChildShapes(); ++i)
-        test(static_cast<const ColliderSlot*>(info->compound->getChildShape(i)->getUserPointer()),
-             t * info->compound->getChildTransform(i));
+      for (int i = 0; i < info->compound->getNumChildShapes(); ++i) {
+        auto* c = static_cast<const ColliderSlot*>(info->compound->getChildShape(i)->getUserPointer());
+        if (near(c, t * info->compound->getChildTransform(i)) && !hit(c)) return;
+      }
     }
   }
+}
+
+static bool SphereRefused(const Vec3& center, float radius) {
+  if (math::IsFinite(center) && std::isfinite(radius) && radius >= 0) return false;
+  Log::Warning("Sphere query with a non-finite centre or a bad radius refused");
+  return true;
+}
+
+std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& center, float radius, uint32_t layerMask) {
+  std::vector<Collider*> out;
+  if (SphereRefused(center, radius)) return out;
+  Impl& w = *impl_;
+  std::vector<const ColliderSlot*>& hits = w.queryHits;
+  hits.clear();
+  SphereHits(w, center, radius, layerMask, [&](const ColliderSlot* c) {
+    hits.push_back(c);
+    return true;
+  });
   std::sort(hits.begin(), hits.end(), [](const ColliderSlot* a, const ColliderSlot* b) { return a->id < b->id; });
   hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
   out.reserve(hits.size());
   for (const ColliderSlot* c : hits) out.push_back(c->raw);
   return out;
+}
+
+bool PhysicsWorld::AnyInSphere(const Vec3& center, float radius, uint32_t layerMask) {
+  if (SphereRefused(center, radius)) return false;
+  bool any = false;
+  SphereHits(*impl_, center, radius, layerMask, [&](const ColliderSlot*) {
+    any = true;
+    return false;
+  });
+  return any;
 }
 
 void PhysicsWorld::ForEachColliderBox(const BoxVisitor& visit) {

@@ -73,6 +73,8 @@ class PhysicsWorld final : public PhysicsSystem {
   // Every enabled collider overlapping the sphere, triggers included, on
   // the layers in `layerMask` (bit n for layer n), each once.
   std::vector<Collider*> OverlapSphere(const Vec3& center, float radius, uint32_t layerMask = 0xFFFFFFFFu);
+  // Whether OverlapSphere would find anything; stops at the first.
+  bool AnyInSphere(const Vec3& center, float radius, uint32_t layerMask = 0xFFFFFFFFu);
 
   // Every collider box as the simulation holds it (world centre, rotation,
   // half extents), for a debug view. Poses are those of the last step.

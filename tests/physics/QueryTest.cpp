@@ -42,14 +42,23 @@ TEST_F(PhysicsTest, SphereQueryReturnsExactlyTheCollidersWithinTheRadius) {
     EXPECT_EQ(hits, expected) << pass;
     Steps(1);
   }
-  EXPECT_EQ(World().OverlapSphere(Vec3(0), 3, 1u << 5).size(), 1u);
-  EXPECT_EQ(World().OverlapSphere(Vec3(0), 3, 1u << 10).size(), 0u);
-  EXPECT_EQ(World().OverlapSphere(Vec3(0), 3.2f, 1u << 10).size(), 1u);
-  EXPECT_EQ(World().OverlapSphere(Vec3(0), 0).size(), 1u);
+  // The yes-or-no form answers as the full one does.
+  const struct {
+    Vec3 center;
+    float radius;
+    uint32_t mask;
+    size_t hits;
+  } asks[] = {{Vec3(0), 3, 1u << 5, 1}, {Vec3(0), 3, 1u << 10, 0},  {Vec3(0), 3.2f, 1u << 10, 1},
+              {Vec3(0), 0, ~0u, 1},     {Vec3(0, 40, 0), 1, ~0u, 0}, {Vec3(0), 3, ~0u, expected.size()}};
+  for (const auto& a : asks) {
+    EXPECT_EQ(World().OverlapSphere(a.center, a.radius, a.mask).size(), a.hits) << a.radius << " " << a.mask;
+    EXPECT_EQ(World().AnyInSphere(a.center, a.radius, a.mask), a.hits > 0) << a.radius << " " << a.mask;
+  }
   Log::Capture log;
   EXPECT_TRUE(World().OverlapSphere(Vec3(NAN), 1).empty());
   EXPECT_TRUE(World().OverlapSphere(Vec3(0), -1).empty());
-  EXPECT_EQ(log.Warnings(), 2);
+  EXPECT_FALSE(World().AnyInSphere(Vec3(NAN), 1));
+  EXPECT_EQ(log.Warnings(), 3);
 }
 
 TEST_F(PhysicsTest, ClosestPointOnABox) {
