@@ -165,6 +165,7 @@ void TriggerOverlap::processCollision(const btCollisionObjectWrapper* body0, con
   const Carry intoBig(toBig * *small.world);
   btDbvtAabbMm smallThere = intoBig(smallBounds.all);
   smallThere.Expand(slack);
+  if (!Intersect(bigBounds.all, smallThere)) return;
   near.clear();
   btDbvtAabbMm nearAll;
   for (int i = 0; i < bigBounds.count; ++i) {
