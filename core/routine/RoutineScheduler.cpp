@@ -65,6 +65,7 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
   e->leaf = e->top;
   order_.push_back(e);
   entries_[e->id] = e;
+  ++liveByOwner_[e->owner];
   RoutineHandle h(this, life_, e->id);
   Run(*e);
   return h;  // stays set even when the routine ended at once
@@ -92,8 +93,11 @@ void RoutineScheduler::Run(Entry& e) {
 }
 
 void RoutineScheduler::Free(Entry& e) {
+  if (entries_.erase(e.id) != 0) {
+    auto it = liveByOwner_.find(e.owner);
+    if (it != liveByOwner_.end() && --it->second == 0) liveByOwner_.erase(it);
+  }
   e.dead = true;
-  entries_.erase(e.id);
   // A routine that is running (or has a routine running inside it) frees
   // its frame once control is back in Run.
   if (e.executing) return;
@@ -123,6 +127,7 @@ void RoutineScheduler::Stop(const RoutineHandle& h) {
 }
 
 void RoutineScheduler::StopAllOf(const Component* owner) {
+  if (!liveByOwner_.count(owner)) return;
   for (Entry* e : order_)
     if (!e->dead && e->owner == owner) Free(*e);
 }

@@ -59,6 +59,9 @@ class RoutineScheduler {
 
   std::vector<Entry*> order_;  // in start order; dead ones reaped
   std::unordered_map<uint64_t, Entry*> entries_;
+  // Live routines by owner: most components that go have none, and need
+  // no walk over every routine.
+  std::unordered_map<const Component*, uint32_t> liveByOwner_;
   uint64_t nextId_ = 1;
   Entry* running_ = nullptr;
   uint64_t frame_ = 0;
