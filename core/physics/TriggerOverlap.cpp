@@ -125,6 +125,7 @@ void TriggerOverlap::processCollision(const btCollisionObjectWrapper* body0, con
   Side big, small;
   if (!MakeSide(body0, big) || !MakeSide(body1, small)) return;
   if (small.Count() > big.Count()) std::swap(big, small);
+  if (small.Count() == 0) return;  // an object left without boxes until its rebuild
   // The breaking distance Bullet's manifold for this pair would have.
   const btScalar reach = std::min(big.info->BreakingDistance(*big.shape), small.info->BreakingDistance(*small.shape));
   const Bounds bigBounds(big), smallBounds(small);
