@@ -71,6 +71,7 @@ SceneNode& Scene::CopyTree(const SceneNode& src, SceneNode* parent, CloneMap& ma
   n.localPos_ = src.localPos_;
   n.localRot_ = src.localRot_;
   n.localScale_ = src.localScale_;
+  n.MarkTransformChanged();  // set behind the setters' backs: nothing kept may predate it
   map.Add(&src, &n);
   for (auto& c : src.components_) {
     if (c->IsDestroying()) continue;
