@@ -78,6 +78,27 @@ struct Database {
   std::unique_ptr<SqliteStore> store;
 };
 
+// The collector on a fresh database, served over HTTP on a free loopback
+// port from a thread of its own until the end of the scope.
+struct Served {
+  Served() : collector(*db.store, WriteToken("bench-token")), server(collector) {
+    ListenAddress any;
+    any.port = 0;
+    if (server.Bind(any, why)) serving = std::thread([this] { server.Run(); });
+  }
+  ~Served() {
+    if (!serving.joinable()) return;
+    server.Stop();
+    serving.join();
+  }
+  bool Up() const { return serving.joinable(); }
+  Database db;
+  Collector collector;
+  CollectorServer server;
+  std::string why;  // why it did not come up
+  std::thread serving;
+};
+
 void BM_CollectorStoreAlone(benchmark::State& state) {
   Database db;
   int64_t n = 0;
@@ -122,20 +143,14 @@ void BM_CollectorLinesAndStore(benchmark::State& state) {
 BENCHMARK(BM_CollectorLinesAndStore)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CollectorOverHttp(benchmark::State& state) {
-  Database db;
-  Collector collector(*db.store, WriteToken("bench-token"));
-  CollectorServer server(collector);
-  std::string why;
-  ListenAddress any;
-  any.port = 0;
-  if (!server.Bind(any, why)) {
-    state.SkipWithError(why.c_str());
+  Served served;
+  if (!served.Up()) {
+    state.SkipWithError(served.why.c_str());
     return;
   }
-  std::thread serving([&] { server.Run(); });
   double cpu = 0;
   {
-    httplib::Client client("127.0.0.1", server.Port());
+    httplib::Client client("127.0.0.1", served.server.Port());
     client.set_keep_alive(true);
     client.set_tcp_nodelay(true);
     const httplib::Headers auth{{"Authorization", "Bearer bench-token"}};
@@ -153,8 +168,6 @@ void BM_CollectorOverHttp(benchmark::State& state) {
       cpu += ProcessCpu() - before;
     }
   }
-  server.Stop();
-  serving.join();
   state.SetItemsProcessed(state.iterations() * kBatch);
   ReportCpu(state, cpu, state.iterations() * kBatch);
 }
@@ -163,22 +176,16 @@ BENCHMARK(BM_CollectorOverHttp)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Every iteration, each of `senders` games posts one batch at the same time.
 void BM_CollectorOverHttpSenders(benchmark::State& state) {
   const int senders = int(state.range(0));
-  Database db;
-  Collector collector(*db.store, WriteToken("bench-token"));
-  CollectorServer server(collector);
-  std::string why;
-  ListenAddress any;
-  any.port = 0;
-  if (!server.Bind(any, why)) {
-    state.SkipWithError(why.c_str());
+  Served served;
+  if (!served.Up()) {
+    state.SkipWithError(served.why.c_str());
     return;
   }
-  std::thread serving([&] { server.Run(); });
   double cpu = 0;
   {
     std::vector<std::unique_ptr<httplib::Client>> clients;
     for (int i = 0; i < senders; ++i) {
-      clients.push_back(std::make_unique<httplib::Client>("127.0.0.1", server.Port()));
+      clients.push_back(std::make_unique<httplib::Client>("127.0.0.1", served.server.Port()));
       clients.back()->set_keep_alive(true);
       clients.back()->set_tcp_nodelay(true);
     }
@@ -205,8 +212,6 @@ void BM_CollectorOverHttpSenders(benchmark::State& state) {
       cpu += ProcessCpu() - before;
     }
   }
-  server.Stop();
-  serving.join();
   state.SetItemsProcessed(state.iterations() * kBatch * senders);
   ReportCpu(state, cpu, state.iterations() * kBatch * senders);
 }
