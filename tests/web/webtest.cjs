@@ -137,30 +137,10 @@ async function openBrowser({ profile, viewport = kPhone, initScript, pixelRatio 
 
 const textOf = (page, name) => page.evaluate((n) => Module.ccall('inkfist_text_of', 'string', ['string'], [n]), name);
 
-// Pixels of a band of a screenshot (fractions of its height) within `tol`
-// of the colour `rgb` in every channel, decoded by the browser itself.
-async function colourCount(page, png, top, bottom, rgb, tol) {
-  return page.evaluate(async ({ b64, top, bottom, rgb, tol }) => {
-    const img = new Image();
-    img.src = 'data:image/png;base64,' + b64;
-    await img.decode();
-    const c = document.createElement('canvas');
-    c.width = img.width;
-    c.height = img.height;
-    const g = c.getContext('2d');
-    g.drawImage(img, 0, 0);
-    const y0 = Math.floor(img.height * top), y1 = Math.floor(img.height * bottom);
-    const d = g.getImageData(0, y0, img.width, y1 - y0).data;
-    let n = 0;
-    for (let i = 0; i < d.length; i += 4)
-      n += Math.abs(d[i] - rgb[0]) <= tol && Math.abs(d[i + 1] - rgb[1]) <= tol && Math.abs(d[i + 2] - rgb[2]) <= tol;
-    return n;
-  }, { b64: png.toString('base64'), top, bottom, rgb, tol });
-}
-
-// Distinct colours and the share of the commonest one, over a band of a
-// screenshot (fractions of its height), decoded by the browser itself.
-async function colourStats(page, png, top, bottom) {
+// How many pixels of each colour a band of a screenshot holds (fractions
+// of its height), decoded by the browser itself: [[rgb24, count], ...] and
+// the band's pixel count.
+async function bandColours(page, png, top, bottom) {
   return page.evaluate(async ({ b64, top, bottom }) => {
     const img = new Image();
     img.src = 'data:image/png;base64,' + b64;
@@ -177,10 +157,28 @@ async function colourStats(page, png, top, bottom) {
       const k = (d[i] << 16) | (d[i + 1] << 8) | d[i + 2];
       counts.set(k, (counts.get(k) || 0) + 1);
     }
-    let most = 0;
-    for (const v of counts.values()) most = Math.max(most, v);
-    return { colours: counts.size, commonest: most / (d.length / 4) };
+    return { counts: [...counts.entries()], pixels: d.length / 4 };
   }, { b64: png.toString('base64'), top, bottom });
+}
+
+// Pixels of a band within `tol` of the colour `rgb` in every channel.
+async function colourCount(page, png, top, bottom, rgb, tol) {
+  const { counts } = await bandColours(page, png, top, bottom);
+  let n = 0;
+  for (const [k, count] of counts) {
+    const near = Math.abs(((k >> 16) & 255) - rgb[0]) <= tol && Math.abs(((k >> 8) & 255) - rgb[1]) <= tol &&
+      Math.abs((k & 255) - rgb[2]) <= tol;
+    if (near) n += count;
+  }
+  return n;
+}
+
+// Distinct colours and the share of the commonest one, over a band.
+async function colourStats(page, png, top, bottom) {
+  const { counts, pixels } = await bandColours(page, png, top, bottom);
+  let most = 0;
+  for (const [, count] of counts) most = Math.max(most, count);
+  return { colours: counts.length, commonest: most / pixels };
 }
 
 async function touch(cdp, type, points) {
