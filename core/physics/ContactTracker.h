@@ -54,8 +54,6 @@ class ContactTracker {
   // Scans the manifolds after the step and replaces the events.
   void Collect(btDispatcher& dispatcher);
   const std::vector<Event>& Events() const { return events_; }
-  const std::vector<ContactPoint>& Points() const { return points_; }
-  void ClearEvents() { events_.clear(); }
   // Hands this step's events and points over (the tracker is left with
   // none), keeping both buffers' capacity in circulation.
   void TakeEvents(std::vector<Event>& events, std::vector<ContactPoint>& points) {
