@@ -117,7 +117,7 @@ struct PhysicsWorld::Impl {
   std::vector<ContactTracker::Event> delivering;
   std::vector<ContactPoint> deliveringPoints;
   std::vector<Ref<Component>> deliveringTargets;  // DeliverSide's
-  std::vector<const btCollisionObject*> queryObjects;  // kept between queries
+  std::vector<const btDbvtNode*> queryNodes;  // kept between queries
   std::vector<const ColliderSlot*> queryHits;
 
   Scene* scene = nullptr;
@@ -700,24 +700,13 @@ bool PhysicsWorld::LayersCollide(int a, int b) const {
 }
 
 // Calls `hit` with each collider box within `radius` of `center` on the
-// layers of `layerMask` (a collider may come more than once), in the
-// broadphase's order, until `hit` returns false. The caller has checked the
-// arguments.
+// layers of `layerMask` (a collider may come more than once), until `hit`
+// returns false. The order is the broadphase trees' and not part of the
+// contract: both callers ask order-free questions. The caller has checked
+// the arguments.
 template <class Hit>
 static void SphereHits(PhysicsWorld::Impl& w, const Vec3& center, float radius, uint32_t layerMask, Hit&& hit) {
   w.SyncMembership();
-  struct Gather final : btBroadphaseAabbCallback {
-    std::vector<const btCollisionObject*>* objects;
-    bool process(const btBroadphaseProxy* p) override {
-      objects->push_back(static_cast<const btCollisionObject*>(p->m_clientObject));
-      return true;
-    }
-  } gather;
-  w.queryObjects.clear();
-  gather.objects = &w.queryObjects;
-  const btVector3 r(radius, radius, radius);
-  w.broadphase.aabbTest(ToBt(center) - r, ToBt(center) + r, gather);
-
   auto near = [&](const ColliderSlot* c, const btTransform& t) {
     if (!c || !((layerMask >> c->layer) & 1u)) return false;
     // Distance from the centre to the box, in the box's frame.
@@ -728,16 +717,36 @@ static void SphereHits(PhysicsWorld::Impl& w, const Vec3& center, float radius, 
     Vec3 d = p - q;
     return glm::dot(d, d) <= radius * radius;
   };
-  for (const btCollisionObject* o : w.queryObjects) {
+  // False once `hit` has asked to stop.
+  auto visit = [&](const btCollisionObject* o) {
     auto* info = static_cast<const ProxyInfo*>(o->getUserPointer());
-    if (!info || !info->layers) continue;
+    if (!info || !(info->layers & layerMask)) return true;
     const btTransform& t = o->getWorldTransform();
-    if (info->single) {
-      if (near(info->single, t) && !hit(info->single)) return;
-    } else if (info->compound) {
-      for (int i = 0; i < info->compound->getNumChildShapes(); ++i) {
-        auto* c = static_cast<const ColliderSlot*>(info->compound->getChildShape(i)->getUserPointer());
-        if (near(c, t * info->compound->getChildTransform(i)) && !hit(c)) return;
+    if (info->single) return !near(info->single, t) || hit(info->single);
+    if (!info->compound) return true;
+    for (int i = 0; i < info->compound->getNumChildShapes(); ++i) {
+      auto* c = static_cast<const ColliderSlot*>(info->compound->getChildShape(i)->getUserPointer());
+      if (near(c, t * info->compound->getChildTransform(i)) && !hit(c)) return false;
+    }
+    return true;
+  };
+  // The broadphase's own box query, but walked here so that it stops at
+  // the first answer and keeps its stack between queries.
+  const btVector3 r(radius, radius, radius);
+  const btDbvtVolume bounds = btDbvtVolume::FromMM(ToBt(center) - r, ToBt(center) + r);
+  std::vector<const btDbvtNode*>& stack = w.queryNodes;
+  for (const btDbvt& tree : w.broadphase.m_sets) {
+    stack.clear();
+    if (tree.m_root) stack.push_back(tree.m_root);
+    while (!stack.empty()) {
+      const btDbvtNode* n = stack.back();
+      stack.pop_back();
+      if (!Intersect(n->volume, bounds)) continue;
+      if (n->isinternal()) {
+        stack.push_back(n->childs[0]);
+        stack.push_back(n->childs[1]);
+      } else if (!visit(static_cast<const btCollisionObject*>(static_cast<btBroadphaseProxy*>(n->data)->m_clientObject))) {
+        return;
       }
     }
   }
