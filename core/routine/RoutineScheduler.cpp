@@ -56,15 +56,46 @@ RoutineScheduler::~RoutineScheduler() {
     if (e->top) e->top.destroy();
     delete e;
   }
+  for (Entry* e : spare_) delete e;
+}
+
+RoutineScheduler::Entry* RoutineScheduler::Find(uint64_t id) const {
+  const uint64_t slot = id & ((uint64_t(1) << kSlotBits) - 1);
+  Entry* e = slot < slots_.size() ? slots_[slot] : nullptr;
+  return e && e->id == id ? e : nullptr;
 }
 
 RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
   if (!routine.Valid()) return {};
-  auto* e = new Entry{nextId_++, &owner, Ref<Component>(&owner), routine.Release(), {}};
+  uint32_t slot;
+  if (!freeSlots_.empty()) {
+    slot = freeSlots_.back();
+    freeSlots_.pop_back();
+  } else if (slots_.size() < (size_t(1) << kSlotBits)) {
+    slot = uint32_t(slots_.size());
+    slots_.push_back(nullptr);
+  } else {
+    Log::Warning("Too many routines running at once; a new one was not started");
+    return {};  // `routine` frees its frame
+  }
+  Entry* e;
+  if (!spare_.empty()) {
+    e = spare_.back();
+    spare_.pop_back();
+    *e = Entry{};
+  } else {
+    e = new Entry{};
+  }
+  e->id = (nextId_++ << kSlotBits) | slot;
+  e->slot = slot;
+  e->owner = &owner;
+  e->ownerRef = Ref<Component>(&owner);
+  e->top = routine.Release();
   e->top.promise().scheduler = this;
   e->leaf = e->top;
   order_.push_back(e);
-  entries_[e->id] = e;
+  slots_[slot] = e;
+  ++live_;
   ++liveByOwner_[e->owner];
   RoutineHandle h(this, life_, e->id);
   Run(*e);
@@ -93,7 +124,11 @@ void RoutineScheduler::Run(Entry& e) {
 }
 
 void RoutineScheduler::Free(Entry& e) {
-  if (entries_.erase(e.id) != 0) {
+  if (e.listed) {
+    e.listed = false;
+    slots_[e.slot] = nullptr;
+    freeSlots_.push_back(e.slot);
+    --live_;
     auto it = liveByOwner_.find(e.owner);
     if (it != liveByOwner_.end() && --it->second == 0) liveByOwner_.erase(it);
   }
@@ -121,9 +156,7 @@ void RoutineScheduler::SetLeaf(Routine::Handle h) {
 
 void RoutineScheduler::Stop(const RoutineHandle& h) {
   if (h.scheduler_ != this) return;
-  auto it = entries_.find(h.id_);
-  if (it == entries_.end()) return;
-  Free(*it->second);
+  if (Entry* e = Find(h.id_)) Free(*e);
 }
 
 void RoutineScheduler::StopAllOf(const Component* owner) {
@@ -133,7 +166,7 @@ void RoutineScheduler::StopAllOf(const Component* owner) {
 }
 
 bool RoutineScheduler::Running(const RoutineHandle& h) const {
-  return h.scheduler_ == this && entries_.count(h.id_) != 0;
+  return h.scheduler_ == this && Find(h.id_);
 }
 
 void RoutineScheduler::ResumeKind(Wait::Kind kind, uint64_t frame, double now) {
@@ -174,10 +207,11 @@ void RoutineScheduler::ResumeEndOfFrame() { ResumeKind(Wait::Kind::EndOfFrame, f
 
 void RoutineScheduler::Reap() {
   if (iterating_ || running_) return;
-  auto it = std::remove_if(order_.begin(), order_.end(), [](Entry* e) {
+  auto it = std::remove_if(order_.begin(), order_.end(), [this](Entry* e) {
     if (!e->dead) return false;
     if (e->top) e->top.destroy();
-    delete e;
+    e->ownerRef = {};
+    spare_.push_back(e);
     return true;
   });
   order_.erase(it, order_.end());

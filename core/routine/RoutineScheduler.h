@@ -33,15 +33,21 @@ class RoutineScheduler {
   void ResumeFrame();
   void ResumeEndOfFrame();
 
-  size_t Count() const { return entries_.size(); }
+  size_t Count() const { return live_; }
 
   // Called from the awaiters while a routine runs.
   void SetWait(Wait::Kind kind, float seconds);
   void SetLeaf(Routine::Handle h);
 
  private:
+  // A handle's id: the start's serial number above kSlotBits, the entry's
+  // slot below, so a lookup is one index and a stale handle (its slot
+  // reused by a later start) reads as not running.
+  static constexpr int kSlotBits = 24;
   struct Entry {
     uint64_t id;
+    uint32_t slot = 0;
+    bool listed = true;  // holds its slot (until freed)
     const Component* owner;
     Ref<Component> ownerRef;
     Routine::Handle top;
@@ -56,9 +62,13 @@ class RoutineScheduler {
   void ResumeKind(Wait::Kind kind, uint64_t frame, double now);
   void Reap();
   void Free(Entry& e);
+  Entry* Find(uint64_t id) const;
 
   std::vector<Entry*> order_;  // in start order; dead ones reaped
-  std::unordered_map<uint64_t, Entry*> entries_;
+  std::vector<Entry*> slots_;  // the live entry in each slot, or none
+  std::vector<uint32_t> freeSlots_;
+  std::vector<Entry*> spare_;  // reaped entries, for the next starts
+  size_t live_ = 0;
   // Live routines by owner: most components that go have none, and need
   // no walk over every routine.
   std::unordered_map<const Component*, uint32_t> liveByOwner_;

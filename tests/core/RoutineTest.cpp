@@ -124,6 +124,32 @@ TEST_F(RoutineTest, StoppingByHandleEndsAtOnce) {
   EXPECT_EQ(r.ticks, 4);
 }
 
+// Handles name one start: a stopped or finished routine's handle stays
+// stopped when later routines reuse its place, and stopping it again
+// leaves them running.
+TEST_F(RoutineTest, AStaleHandleNeverReachesALaterRoutine) {
+  auto& r = MakeRunner();
+  std::vector<RoutineHandle> stale;
+  for (int i = 0; i < 3; ++i) {
+    stale.push_back(r.StartRoutine(r.Forever()));
+    stale.back().Stop();
+  }
+  stale.push_back(r.StartRoutine(r.Seconds(0)));
+  Frames(2);  // the wait ends and its entry is reaped
+  RoutineHandle live = r.StartRoutine(r.Forever());
+  RoutineHandle second = r.StartRoutine(r.Forever());
+  for (RoutineHandle h : stale) {
+    EXPECT_FALSE(h.Running());
+    h.Stop();
+  }
+  EXPECT_TRUE(live.Running());
+  EXPECT_TRUE(second.Running());
+  EXPECT_EQ(engine->routines.Count(), 2u);
+  const int ticks = r.ticks;
+  Frames(2);
+  EXPECT_EQ(r.ticks, ticks + 4);
+}
+
 TEST_F(RoutineTest, ARoutineMayStopItself) {
   auto& r = MakeRunner();
   RoutineHandle h;
