@@ -210,7 +210,13 @@ void SceneNode::SetLocalScale(const Vec3& s) {
 SceneNode::WorldCache& SceneNode::FreshCache() const {
   // Asked many times a step for the same nodes (poses, contacts, labels):
   // the walk up the chain that checks the kept parts is far cheaper than
-  // the products.
+  // the products, and needs no repeating while nothing in the scene has
+  // moved or changed parent since it last ran.
+  if (cache_.depth >= 0 && cache_.checkedClock == scene_->transformClock_ &&
+      cache_.checkedHierarchy == scene_->hierarchyVersion_)
+    return cache_;
+  cache_.checkedClock = scene_->transformClock_;
+  cache_.checkedHierarchy = scene_->hierarchyVersion_;
   int depth = 0;
   uint64_t newest = transformVersion_;
   for (const SceneNode* n = parent_; n; n = n->parent_) {

@@ -195,6 +195,9 @@ class SceneNode final : public Object {
     Mat4 inverse{1};
     Quat rotation{1, 0, 0, 0};
     uint64_t clock = 0;
+    // The scene's transform clock and hierarchy version when the chain
+    // was last checked.
+    uint64_t checkedClock = 0, checkedHierarchy = 0;
     int depth = -1;  // -1: never worked out
     bool hasWorld = false, hasInverse = false, hasRotation = false;
   };
