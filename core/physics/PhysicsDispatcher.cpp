@@ -1,6 +1,7 @@
 #include "core/physics/PhysicsDispatcher.h"
 
 #include <new>
+#include <typeinfo>
 
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <LinearMath/btPoolAllocator.h>
@@ -8,6 +9,26 @@
 
 #include "core/physics/ProxyInfo.h"
 #include "core/physics/TriggerOverlap.h"
+
+namespace {
+
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+  const btBroadphaseProxy* p0 = pair.m_pProxy0;
+  const btBroadphaseProxy* p1 = pair.m_pProxy1;
+  if (pair.m_algorithm && !TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax) &&
+      typeid(*pair.m_algorithm) == typeid(TriggerOverlap) &&
+      static_cast<const btCollisionObject*>(p0->m_clientObject)->isActive() &&
+      static_cast<const btCollisionObject*>(p1->m_clientObject)->isActive())
+    return;
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+}  // namespace
+
+PhysicsDispatcher::PhysicsDispatcher(btCollisionConfiguration* config, ContactTracker& tracker)
+    : btCollisionDispatcher(config), tracker_(tracker) {
+  setNearCallback(&NearCallback);
+}
 
 btCollisionAlgorithm* PhysicsDispatcher::findAlgorithm(const btCollisionObjectWrapper* body0,
                                                        const btCollisionObjectWrapper* body1,
