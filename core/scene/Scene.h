@@ -235,7 +235,7 @@ class Scene {
   using Cast = void* (*)(Component*);
   template <class T>
   static void* CastTo(Component* c) {
-    return dynamic_cast<T*>(c);
+    return ComponentCast<T>(c);
   }
   const std::vector<TypedEntry>& Typed(std::type_index type, Cast cast) const;
   mutable std::unordered_map<std::type_index, TypedList> typed_;

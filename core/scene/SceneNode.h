@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/math/Math.h"
+#include "core/scene/ComponentCast.h"
 #include "core/scene/Object.h"
 
 class Component;
@@ -118,14 +119,14 @@ class SceneNode final : public Object {
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !IsGone(c.get())) return t;
+      if (auto* t = ComponentCast<T>(c.get()); t && !IsGone(c.get())) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !IsGone(c.get())) out.push_back(t);
+      if (auto* t = ComponentCast<T>(c.get()); t && !IsGone(c.get())) out.push_back(t);
     return out;
   }
   // Depth first, this node first. Inactive nodes are skipped unless asked.

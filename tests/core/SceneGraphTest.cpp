@@ -70,6 +70,27 @@ class SwitchesOff final : public Component {
   }
 };
 
+// Component classes for the class lookups: a shared base, a class whose
+// Component part is not at its start, and a crowd of classes.
+class Shape : public Component {};
+class Round final : public Shape {
+  INKFIST_COMPONENT(Round)
+};
+class Square final : public Shape {
+  INKFIST_COMPONENT(Square)
+};
+struct Tagged {
+  virtual ~Tagged() = default;
+  int tag = 7;
+};
+class Marked final : public Tagged, public Shape {
+  INKFIST_COMPONENT(Marked)
+};
+template <int N>
+class Many final : public Component {
+  INKFIST_COMPONENT(Many)
+};
+
 class SceneGraphTest : public EngineTest {
  protected:
   // Outlives the engine, whose teardown still writes to it.
@@ -191,6 +212,33 @@ TEST_F(SceneGraphTest, LookupsSeeOnlyActiveNodesAndLiveComponents) {
   scene().Destroy(a.GetComponent<Recorder>());
   EXPECT_EQ(a.GetComponent<Recorder>(), nullptr);  // being destroyed: no longer found
   EXPECT_TRUE(scene().FindAll<Recorder>().empty());
+}
+
+// Lookups by class give what dynamic_cast gives, asked once or again,
+// through a base, across to a second base, and past the classes the
+// lookup keeps answers for.
+TEST_F(SceneGraphTest, ClassLookupsMatchTheLanguagesCast) {
+  auto& a = scene().CreateNode("a");
+  Round& round = a.AddComponent<Round>();
+  Marked& marked = a.AddComponent<Marked>();
+  Square& square = a.AddComponent<Square>();
+  auto& b = scene().CreateNode("b");
+  b.AddComponent<Round>();
+  [&]<int... N>(std::integer_sequence<int, N...>) { (b.AddComponent<Many<N>>(), ...); }
+  (std::make_integer_sequence<int, 40>());
+  for (int ask = 0; ask < 2; ++ask) {
+    EXPECT_EQ(a.GetComponent<Shape>(), &round);
+    EXPECT_EQ(a.GetComponents<Shape>(), (std::vector<Shape*>{&round, &marked, &square}));
+    EXPECT_EQ(a.GetComponent<Square>(), &square);
+    ASSERT_EQ(a.GetComponent<Tagged>(), static_cast<Tagged*>(&marked));
+    EXPECT_EQ(a.GetComponent<Tagged>()->tag, 7);
+    EXPECT_EQ(b.GetComponent<Square>(), nullptr);
+    EXPECT_EQ(b.GetComponent<Tagged>(), nullptr);
+    EXPECT_EQ(b.GetComponents<Component>().size(), 41u);
+    EXPECT_NE(b.GetComponent<Many<39>>(), nullptr);
+    EXPECT_EQ(b.GetComponent<Many<39>>(), b.Components().back().get());
+    EXPECT_EQ(scene().FindAll<Shape>().size(), 4u);
+  }
 }
 
 TEST_F(SceneGraphTest, TagLookupFollowsEveryChangeBetweenAsks) {
