@@ -731,13 +731,16 @@ static void SphereHits(PhysicsWorld::Impl& w, const Vec3& center, float radius, 
     return true;
   };
   // The broadphase's own box query, but walked here so that it stops at
-  // the first answer and keeps its stack between queries.
+  // the first answer and keeps its stack between queries. The tree of
+  // objects that stayed put (the floor, mostly) first: the ground under a
+  // fighter is found there at once, while the tree of moving objects is
+  // thick with arms around a crowd's feet.
   const btVector3 r(radius, radius, radius);
   const btDbvtVolume bounds = btDbvtVolume::FromMM(ToBt(center) - r, ToBt(center) + r);
   std::vector<const btDbvtNode*>& stack = w.queryNodes;
-  for (const btDbvt& tree : w.broadphase.m_sets) {
+  for (const btDbvt* tree : {&w.broadphase.m_sets[1], &w.broadphase.m_sets[0]}) {
     stack.clear();
-    if (tree.m_root) stack.push_back(tree.m_root);
+    if (tree->m_root) stack.push_back(tree->m_root);
     while (!stack.empty()) {
       const btDbvtNode* n = stack.back();
       stack.pop_back();
