@@ -174,33 +174,34 @@ class SceneNode final : public Object {
   void DeliverActivation(bool nowActive);
 
   Scene* scene_;
+  // What a walk up the chain reads at each node, kept side by side.
+  SceneNode* parent_ = nullptr;
+  uint64_t transformVersion_ = 0;
   std::string name_;
   std::string tag_ = "Untagged";
   int layer_ = 0;
   bool active_ = true;
   bool isTemplate_ = false;
   bool persistent_ = false;  // kept across scene loads (roots only)
-  SceneNode* parent_ = nullptr;
   std::vector<std::unique_ptr<SceneNode>> children_;
   std::vector<std::unique_ptr<Component>> components_;
   Vec3 localPos_{0};
   Quat localRot_{1, 0, 0, 0};
   Vec3 localScale_{1};
-  uint64_t transformVersion_ = 0;
   // The world transform as last worked out (each part when first asked
   // for): good while the chain up to the root is as deep as it was and no
   // node on it has changed since `clock`. A kept part is the very number a
   // new one would be: it is made by the same products in the same order.
   struct WorldCache {
-    Mat4 world{1};
-    Mat4 inverse{1};
-    Quat rotation{1, 0, 0, 0};
-    uint64_t clock = 0;
     // The scene's transform clock and hierarchy version when the chain
-    // was last checked.
+    // was last checked (read first, so before the values).
     uint64_t checkedClock = 0, checkedHierarchy = 0;
+    uint64_t clock = 0;
     int depth = -1;  // -1: never worked out
     bool hasWorld = false, hasInverse = false, hasRotation = false;
+    Quat rotation{1, 0, 0, 0};
+    Mat4 world{1};
+    Mat4 inverse{1};
   };
   // Empties the cache when something up the chain changed since it was
   // filled; returns it.
