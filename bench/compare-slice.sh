@@ -66,4 +66,4 @@ peer="$(awk '{ print $2 }' <<<"$peer_line")"
 echo "mesh: 160000 triangles, plane $(cat "$work/plane.txt"); $(nproc) cores"
 printf 'inkfist MeshManipulator  %10.3f ms per split (both pieces)\n' "$ours"
 printf 'CGAL clip (volume)       %10.3f ms per clip (one piece)\n' "$peer"
-awk -v a="$peer" -v b="$ours" 'BEGIN { printf "ratio: %.1fx faster than CGAL clip (target 20x)\n", a / b }'
+awk -v a="$peer" -v b="$ours" 'BEGIN { printf "ratio: %.1fx faster than CGAL clip (target 30x)\n", a / b }'
