@@ -95,7 +95,6 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
   e->leaf = e->top;
   order_.push_back(e);
   slots_[slot] = e;
-  ++live_;
   ++liveByOwner_[e->owner];
   RoutineHandle h(this, life_, e->id);
   Run(*e);
@@ -124,11 +123,9 @@ void RoutineScheduler::Run(Entry& e) {
 }
 
 void RoutineScheduler::Free(Entry& e) {
-  if (e.listed) {
-    e.listed = false;
+  if (slots_[e.slot] == &e) {  // not freed before
     slots_[e.slot] = nullptr;
     freeSlots_.push_back(e.slot);
-    --live_;
     auto it = liveByOwner_.find(e.owner);
     if (it != liveByOwner_.end() && --it->second == 0) liveByOwner_.erase(it);
   }

@@ -33,7 +33,7 @@ class RoutineScheduler {
   void ResumeFrame();
   void ResumeEndOfFrame();
 
-  size_t Count() const { return live_; }
+  size_t Count() const { return slots_.size() - freeSlots_.size(); }
 
   // Called from the awaiters while a routine runs.
   void SetWait(Wait::Kind kind, float seconds);
@@ -47,7 +47,6 @@ class RoutineScheduler {
   struct Entry {
     uint64_t id;
     uint32_t slot = 0;
-    bool listed = true;  // holds its slot (until freed)
     const Component* owner;
     Ref<Component> ownerRef;
     Routine::Handle top;
@@ -68,7 +67,6 @@ class RoutineScheduler {
   std::vector<Entry*> slots_;  // the live entry in each slot, or none
   std::vector<uint32_t> freeSlots_;
   std::vector<Entry*> spare_;  // reaped entries, for the next starts
-  size_t live_ = 0;
   // Live routines by owner: most components that go have none, and need
   // no walk over every routine.
   std::unordered_map<const Component*, uint32_t> liveByOwner_;
