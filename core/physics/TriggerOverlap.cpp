@@ -145,7 +145,7 @@ void TriggerOverlap::processCollision(const btCollisionObjectWrapper* body0, con
     if (a == b.slot || !b.slot->Meets(*a)) return;
     if (!TestAabbAgainstAabb2(b.min, b.max, c->min, c->max)) return;
     const float gap =
-        BoxSeparation(b.pose, b.box->getHalfExtentsWithMargin(), c->pose, c->box->getHalfExtentsWithMargin());
+        BoxSeparation(b.pose, b.box->getHalfExtentsWithMargin(), c->pose, c->box->getHalfExtentsWithMargin(), reach);
     if (gap <= reach) tracker_->AddOverlap(*b.slot, *a, gap);
   };
   if (!big.compound) {

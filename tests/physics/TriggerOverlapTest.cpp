@@ -2,6 +2,8 @@
 // must match what Bullet's full contact generation gives, placement by
 // placement, and solid contacts must not change at all.
 
+#include <random>
+
 #include <glm/gtc/constants.hpp>
 
 #include "core/physics/BoxSeparation.h"
@@ -22,30 +24,109 @@ TEST(BoxSeparationTest, GapAlongTheBestAxis) {
     const char* name;
     btTransform b;
     btVector3 halfB;
-    float gap;
+    float gap;  // zero stands for "zero or less"
   };
   const float diagonal = 0.5f * std::sqrt(2.0f);
   const Case cases[] = {
       {"apart along x", At({1.25f, 0, 0}), unit, 0.25f},
       {"apart along -z", At({0, 0, -3}), unit, 2.0f},
       {"touching faces", At({1, 0, 0}), unit, 0.0f},
-      {"overlapping", At({0.8f, 0.1f, 0}), unit, -0.2f},
-      {"small box inside", At({0.1f, 0, 0}), btVector3(0.1f, 0.1f, 0.1f), -0.5f},
+      {"overlapping", At({0.8f, 0.1f, 0}), unit, 0.0f},
+      {"small box inside", At({0.1f, 0, 0}), btVector3(0.1f, 0.1f, 0.1f), 0.0f},
       {"edge toward a face", At({1.25f, 0, 0}, {0, 45, 0}), unit, 0.75f - diagonal},
       {"long thin box across", At({0, 0.6f, 0}, {0, 0, 90}), btVector3(0.05f, 3, 0.05f), 0.05f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_NEAR(BoxSeparation(At({0, 0, 0}), unit, c.b, c.halfB), c.gap, 1e-5f);
-    EXPECT_NEAR(BoxSeparation(c.b, c.halfB, At({0, 0, 0}), unit), c.gap, 1e-5f);  // either order
+    for (const bool swapped : {false, true}) {  // either order
+      const float gap = swapped ? BoxSeparation(c.b, c.halfB, At({0, 0, 0}), unit, INFINITY)
+                                : BoxSeparation(At({0, 0, 0}), unit, c.b, c.halfB, INFINITY);
+      if (c.gap > 0) {
+        EXPECT_NEAR(gap, c.gap, 1e-5f);
+        // Asked only up to half the gap, it stops past that.
+        EXPECT_GT(swapped ? BoxSeparation(c.b, c.halfB, At({0, 0, 0}), unit, c.gap / 2)
+                          : BoxSeparation(At({0, 0, 0}), unit, c.b, c.halfB, c.gap / 2),
+                  c.gap / 2);
+      } else {
+        EXPECT_LE(gap, 1e-6f);
+      }
+    }
   }
   // Two edges crossed: a ridge along z under a ridge along x. Only the
   // cross of the two edges separates them.
   const btTransform lower = At({0, 0, 0}, {0, 0, 45});
   const btTransform upper = At({0, 2 * diagonal + 0.1f, 0}, {45, 0, 0});
-  EXPECT_NEAR(BoxSeparation(lower, unit, upper, unit), 0.1f, 1e-4f);
+  EXPECT_NEAR(BoxSeparation(lower, unit, upper, unit, INFINITY), 0.1f, 1e-4f);
   const btTransform closer = At({0, 2 * diagonal - 0.1f, 0}, {45, 0, 0});
-  EXPECT_LT(BoxSeparation(lower, unit, closer, unit), 0.0f);
+  EXPECT_LE(BoxSeparation(lower, unit, closer, unit, INFINITY), 0.0f);
+}
+
+namespace {
+
+// Every one of the fifteen axes measured: what the quick test must agree
+// with wherever the answer counts.
+float FullSeparation(const btTransform& a, const btVector3& halfA, const btTransform& b, const btVector3& halfB) {
+  const btMatrix3x3& ra = a.getBasis();
+  const btMatrix3x3& rb = b.getBasis();
+  const btVector3 d = b.getOrigin() - a.getOrigin();
+  const btVector3 axesA[3] = {ra.getColumn(0), ra.getColumn(1), ra.getColumn(2)};
+  const btVector3 axesB[3] = {rb.getColumn(0), rb.getColumn(1), rb.getColumn(2)};
+  auto reachAlong = [](const btVector3& axis, const btVector3* axes, const btVector3& half) {
+    return half.x() * std::fabs(axis.dot(axes[0])) + half.y() * std::fabs(axis.dot(axes[1])) +
+           half.z() * std::fabs(axis.dot(axes[2]));
+  };
+  float gap = -INFINITY;
+  auto along = [&](btVector3 axis) {
+    const float length = axis.length();
+    if (length < 1e-3f) return;
+    axis /= length;
+    gap = std::max(gap, std::fabs(axis.dot(d)) - reachAlong(axis, axesA, halfA) - reachAlong(axis, axesB, halfB));
+  };
+  for (const btVector3& x : axesA) along(x);
+  for (const btVector3& x : axesB) along(x);
+  for (const btVector3& x : axesA)
+    for (const btVector3& y : axesB) along(x.cross(y));
+  return gap;
+}
+
+}  // namespace
+
+TEST(BoxSeparationTest, AgreesWithEveryAxisMeasured) {
+  // Random boxes near one another, the limit at the contact breaking
+  // distances the game uses and at zero: overlap, near and far must come
+  // out as they do with all fifteen axes measured, and a near gap be the
+  // same gap.
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> unit(0, 1);
+  int overlaps = 0, nears = 0;
+  for (int i = 0; i < 20000; ++i) {
+    auto box = [&] { return btVector3(0.02f + unit(rng), 0.02f + unit(rng) * 0.3f, 0.02f + unit(rng) * 0.1f); };
+    const btVector3 halfA = box(), halfB = box();
+    auto pose = [&](float spread) {
+      const btQuaternion q(btVector3(unit(rng) - 0.5f, unit(rng) - 0.5f, unit(rng) - 0.5f).normalized(),
+                           unit(rng) * 6.3f);
+      return btTransform(q, btVector3(unit(rng) - 0.5f, unit(rng) - 0.5f, unit(rng) - 0.5f) * spread);
+    };
+    const btTransform a = pose(1), b = pose(2.5f);
+    const float full = FullSeparation(a, halfA, b, halfB);
+    for (const float within : {0.0f, 0.02f, 0.1f}) {
+      SCOPED_TRACE(testing::Message() << "case " << i << " within " << within);
+      const float quick = BoxSeparation(a, halfA, b, halfB, within);
+      // Away from the class boundaries by more than rounding, the classes match.
+      if (std::fabs(full) > 1e-4f && std::fabs(full - within) > 1e-4f) {
+        EXPECT_EQ(quick <= 0, full <= 0);
+        EXPECT_EQ(quick <= within, full <= within);
+      }
+      if (full > 1e-4f && full < within - 1e-4f) {
+        EXPECT_NEAR(quick, full, 1e-4f);
+      }
+    }
+    overlaps += full < 0;
+    nears += full > 0 && full < 0.1f;
+  }
+  // The placements cover all three answers.
+  EXPECT_GT(overlaps, 1000);
+  EXPECT_GT(nears, 200);
 }
 
 namespace {
