@@ -18,9 +18,17 @@ void SplineBrick::OnTrigger(Collider& other) {
 
   // The push may not destroy anything, but stay on the safe side.
   if (!Alive(fighter.Get()) || other.IsDestroying()) return;
-  const Vec3 closest = other.ClosestPoint(Node().Position());
-  const Vec3 local = Node().InverseTransformPoint(closest);
-  fighter->BreakArmOn(Vec2(local.x, local.y), Node().Parent());
+  // Under the break lock the request is dropped unread (the computer
+  // fighter still restarts its arm cycle), so the point is only worked out
+  // for a break that will happen: most touches in a crowd come while the
+  // lock runs.
+  Vec2 breakPoint(0);
+  if (!fighter->BreakLocked()) {
+    const Vec3 closest = other.ClosestPoint(Node().Position());
+    const Vec3 local = Node().InverseTransformPoint(closest);
+    breakPoint = Vec2(local.x, local.y);
+  }
+  fighter->BreakArmOn(breakPoint, Node().Parent());
 }
 
 void SplineBrick::OnCollision(const Collision& contact) {
