@@ -52,17 +52,14 @@ void RoutineHandle::Stop() {
 RoutineScheduler::RoutineScheduler() = default;
 
 RoutineScheduler::~RoutineScheduler() {
-  for (Entry* e : order_) {
-    if (e->top) e->top.destroy();
-    delete e;
-  }
-  for (Entry* e : spare_) delete e;
+  for (auto& e : slots_)
+    if (e && e->top) e->top.destroy();
 }
 
 RoutineScheduler::Entry* RoutineScheduler::Find(uint64_t id) const {
   const uint64_t slot = id & ((uint64_t(1) << kSlotBits) - 1);
-  Entry* e = slot < slots_.size() ? slots_[slot] : nullptr;
-  return e && e->id == id ? e : nullptr;
+  Entry* e = slot < slots_.size() ? slots_[slot].get() : nullptr;
+  return e && e->id == id && !e->dead ? e : nullptr;
 }
 
 RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
@@ -78,14 +75,9 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
     Log::Warning("Too many routines running at once; a new one was not started");
     return {};  // `routine` frees its frame
   }
-  Entry* e;
-  if (!spare_.empty()) {
-    e = spare_.back();
-    spare_.pop_back();
-    *e = Entry{};
-  } else {
-    e = new Entry{};
-  }
+  if (!slots_[slot]) slots_[slot] = std::make_unique<Entry>();
+  Entry* e = slots_[slot].get();
+  *e = Entry{};
   e->id = (nextId_++ << kSlotBits) | slot;
   e->slot = slot;
   e->owner = &owner;
@@ -93,8 +85,7 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
   e->top = routine.Release();
   e->top.promise().scheduler = this;
   e->leaf = e->top;
-  order_.push_back(e);
-  slots_[slot] = e;
+  order_.push_back(e->id);
   ++liveByOwner_[e->owner];
   RoutineHandle h(this, life_, e->id);
   Run(*e);
@@ -115,27 +106,33 @@ void RoutineScheduler::Run(Entry& e) {
   }
   e.executing = false;
   running_ = prev;
-  if (e.top.done()) {
-    if (e.top.promise().error) Report(e.top.promise().error);
-    e.dead = true;
-  }
-  if (e.dead) Free(e);
+  const bool ended = e.top.done();
+  if (ended && e.top.promise().error) Report(e.top.promise().error);
+  if (ended || e.dead) Free(e);  // may delete `e`: nothing reads it after this
 }
 
 void RoutineScheduler::Free(Entry& e) {
-  if (slots_[e.slot] == &e) {  // not freed before
-    slots_[e.slot] = nullptr;
+  if (!e.dead) {  // not freed before
+    e.dead = true;
     freeSlots_.push_back(e.slot);
     auto it = liveByOwner_.find(e.owner);
     if (it != liveByOwner_.end() && --it->second == 0) liveByOwner_.erase(it);
+    // A routine that is running (or has a routine running inside it) frees
+    // its frame once control is back in Run; its slot may be taken before.
+    if (e.executing) retired_.push_back(std::move(slots_[e.slot]));
   }
-  e.dead = true;
-  // A routine that is running (or has a routine running inside it) frees
-  // its frame once control is back in Run.
   if (e.executing) return;
   if (e.top) {
     e.top.destroy();
     e.top = {};
+  }
+  e.ownerRef = {};
+  if (slots_[e.slot].get() != &e) {  // retired: this was its last use
+    auto it = std::find_if(retired_.begin(), retired_.end(), [&](const auto& r) { return r.get() == &e; });
+    if (it != retired_.end()) {
+      std::swap(*it, retired_.back());
+      retired_.pop_back();
+    }
   }
 }
 
@@ -158,8 +155,8 @@ void RoutineScheduler::Stop(const RoutineHandle& h) {
 
 void RoutineScheduler::StopAllOf(const Component* owner) {
   if (!liveByOwner_.count(owner)) return;
-  for (Entry* e : order_)
-    if (!e->dead && e->owner == owner) Free(*e);
+  for (uint64_t id : order_)
+    if (Entry* e = Find(id); e && e->owner == owner) Free(*e);
 }
 
 bool RoutineScheduler::Running(const RoutineHandle& h) const {
@@ -171,8 +168,8 @@ void RoutineScheduler::ResumeKind(Wait::Kind kind, uint64_t frame, double now) {
   // Entries added while resuming are past `n` and wait for the next pass.
   const size_t n = order_.size();
   for (size_t i = 0; i < n; ++i) {
-    Entry* e = order_[i];
-    if (e->dead) continue;
+    Entry* e = Find(order_[i]);
+    if (!e) continue;
     bool due = false;
     if (kind == Wait::Kind::NextFrame) {
       due = (e->wait == Wait::Kind::NextFrame && frame > e->waitFrame) ||
@@ -204,12 +201,5 @@ void RoutineScheduler::ResumeEndOfFrame() { ResumeKind(Wait::Kind::EndOfFrame, f
 
 void RoutineScheduler::Reap() {
   if (iterating_ || running_) return;
-  auto it = std::remove_if(order_.begin(), order_.end(), [this](Entry* e) {
-    if (!e->dead) return false;
-    if (e->top) e->top.destroy();
-    e->ownerRef = {};
-    spare_.push_back(e);
-    return true;
-  });
-  order_.erase(it, order_.end());
+  order_.erase(std::remove_if(order_.begin(), order_.end(), [this](uint64_t id) { return !Find(id); }), order_.end());
 }

@@ -63,10 +63,15 @@ class RoutineScheduler {
   void Free(Entry& e);
   Entry* Find(uint64_t id) const;
 
-  std::vector<Entry*> order_;  // in start order; dead ones reaped
-  std::vector<Entry*> slots_;  // the live entry in each slot, or none
+  // Each slot keeps its entry for the slot's next start, and the last slot
+  // freed is the first taken: a routine restarted (stopped, then started
+  // again) reuses the entry it just left, still in the cache.
+  std::vector<std::unique_ptr<Entry>> slots_;
   std::vector<uint32_t> freeSlots_;
-  std::vector<Entry*> spare_;  // reaped entries, for the next starts
+  // Entries stopped while on the call stack, handed out of their slots so
+  // the slots can be taken again; each goes when its Run returns.
+  std::vector<std::unique_ptr<Entry>> retired_;
+  std::vector<uint64_t> order_;  // ids in start order; those no longer running reaped
   // Live routines by owner: most components that go have none, and need
   // no walk over every routine.
   std::unordered_map<const Component*, uint32_t> liveByOwner_;

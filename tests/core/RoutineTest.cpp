@@ -53,6 +53,16 @@ class Runner final : public Component {
     co_await Wait::NextFrame();
     log.push_back("never");
   }
+  // Stopped, it starts a routine that takes the place it just gave up,
+  // while its own frame is still on the call stack.
+  Routine StopsItselfThenStarts(RoutineHandle* self, RoutineHandle* next) {
+    co_await Wait::NextFrame();
+    self->Stop();
+    *next = StartRoutine(Forever());
+    log.push_back("after stop");
+    co_await Wait::NextFrame();
+    log.push_back("never");
+  }
 };
 
 class RoutineTest : public EngineTest {
@@ -156,6 +166,22 @@ TEST_F(RoutineTest, ARoutineMayStopItself) {
   h = r.StartRoutine(r.StopsItself(&h));
   Frames(3);
   EXPECT_EQ(r.log, (std::vector<std::string>{"after stop"}));
+  EXPECT_EQ(engine->routines.Count(), 0u);
+}
+
+TEST_F(RoutineTest, ARoutineStoppedWhileRunningHandsItsPlaceOnSafely) {
+  auto& r = MakeRunner();
+  RoutineHandle h, next;
+  h = r.StartRoutine(r.StopsItselfThenStarts(&h, &next));
+  Frames(1);
+  EXPECT_TRUE(next.Running());
+  EXPECT_EQ(engine->routines.Count(), 1u);
+  const int ticks = r.ticks;
+  Frames(3);
+  EXPECT_EQ(r.log, (std::vector<std::string>{"after stop"}));
+  EXPECT_EQ(r.ticks, ticks + 3);
+  EXPECT_TRUE(next.Running());
+  next.Stop();
   EXPECT_EQ(engine->routines.Count(), 0u);
 }
 
