@@ -21,7 +21,8 @@ class Object {
   // of the frame.
   bool IsDestroying() const { return destroying_; }
 
-  const std::weak_ptr<char> LifeToken() const { return life_; }
+  // Not const, so a Ref moves it in: one atomic count change instead of three.
+  std::weak_ptr<char> LifeToken() const { return life_; }
 
  private:
   friend class Scene;
