@@ -52,34 +52,49 @@ bool Listens(const ColliderSlot& c) {
 
 void ContactTracker::SortByPair(std::vector<SortKey>& keys, std::vector<SortKey>& scratch) {
   // Keys are made in scan order (run indices rising), so a sort that keeps
-  // equal pairs in their order sorts by pair, then run. A byte at a time
-  // from the lowest, skipping bytes every key shares (the high bits of the
-  // ids, mostly).
+  // equal pairs in their order sorts by pair, then run.
   const size_t n = keys.size();
   if (n < 64) {
     std::stable_sort(keys.begin(), keys.end(), [](const SortKey& x, const SortKey& y) { return x.pair < y.pair; });
     return;
   }
+  // The ids use only their low bits: packed without the gaps between the
+  // three fields (the order of keys stays the same), a key spans a few
+  // digits instead of eight bytes.
+  uint64_t ids = 0;
+  for (const SortKey& k : keys) ids |= (k.pair >> 31) | k.pair;
+  ids &= 0x7FFFFFFFu;
+  const int idBits = ids ? 64 - __builtin_clzll(ids) : 1;
+  const uint64_t idMask = (uint64_t(1) << idBits) - 1;
   uint64_t any = 0, every = ~0ull;
-  for (const SortKey& k : keys) {
+  for (SortKey& k : keys) {
+    k.pair = (k.pair >> 63) << (2 * idBits) | ((k.pair >> 31) & idMask) << idBits | (k.pair & idMask);
     any |= k.pair;
     every &= k.pair;
   }
   const uint64_t varying = any ^ every;
+  // A byte at a time for a few keys, eleven bits for many: the count table
+  // is cleared and summed once a pass.
+  const int digitBits = n < 4096 ? 8 : 11;
+  const uint64_t digitMask = (uint64_t(1) << digitBits) - 1;
+  const int width = 2 * idBits + 1;
   scratch.resize(n);
-  for (int shift = 0; shift < 64; shift += 8) {
-    if (((varying >> shift) & 0xFFu) == 0) continue;
-    size_t start[256] = {};
-    for (const SortKey& k : keys) ++start[(k.pair >> shift) & 0xFFu];
-    size_t at = 0;
-    for (size_t& s : start) {
-      const size_t count = s;
-      s = at;
+  uint32_t start[1 << 11];
+  for (int shift = 0; shift < width; shift += digitBits) {
+    if (((varying >> shift) & digitMask) == 0) continue;
+    std::fill_n(start, size_t(1) << digitBits, 0u);
+    for (const SortKey& k : keys) ++start[(k.pair >> shift) & digitMask];
+    uint32_t at = 0;
+    for (size_t d = 0; d <= digitMask; ++d) {
+      const uint32_t count = start[d];
+      start[d] = at;
       at += count;
     }
-    for (const SortKey& k : keys) scratch[start[(k.pair >> shift) & 0xFFu]++] = k;
+    for (const SortKey& k : keys) scratch[start[(k.pair >> shift) & digitMask]++] = k;
     keys.swap(scratch);
   }
+  for (SortKey& k : keys)
+    k.pair = (k.pair >> (2 * idBits)) << 63 | ((k.pair >> idBits) & idMask) << 31 | (k.pair & idMask);
 }
 
 void ContactTracker::BeginStep() {

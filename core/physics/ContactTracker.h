@@ -66,6 +66,15 @@ class ContactTracker {
   void Reset();
   size_t TouchingPairs() const { return touching_.size(); }
 
+  // A pair's key (the two collider ids, the lower first, and whether a
+  // trigger takes part) and the run it was made for.
+  struct SortKey {
+    uint64_t pair;
+    uint32_t run;  // index in runs_: the order of the scan within a pair
+  };
+  // Sorts by pair, keeping the order of keys of one pair.
+  static void SortByPair(std::vector<SortKey>& keys, std::vector<SortKey>& scratch);
+
  private:
   // Consecutive points of one manifold on the same collider pair, or one
   // overlap handed over (no manifold, no points).
@@ -78,14 +87,8 @@ class ContactTracker {
     uint16_t count;
     bool swap;  // the manifold's body 0 holds the higher collider id
   };
-  struct SortKey {
-    uint64_t pair;
-    uint32_t run;  // index in runs_: the order of the scan within a pair
-  };
   // The event of the pair whose sorted keys are [firstKey, endKey).
   void AddEvent(size_t firstKey, size_t endKey);
-  // Sorts by pair, keeping the order of keys of one pair.
-  static void SortByPair(std::vector<SortKey>& keys, std::vector<SortKey>& scratch);
 
   std::vector<Run> runs_;
   std::vector<SortKey> keys_;

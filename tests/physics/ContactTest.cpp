@@ -2,8 +2,10 @@
 // them, and hooks that change the world while the contacts are delivered.
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
+#include "core/physics/ContactTracker.h"
 #include "physics/PhysicsFixture.h"
 
 TEST_F(PhysicsTest, CollisionHookCarriesBothSidesAndAPointOnTheTouchingFaces) {
@@ -402,5 +404,34 @@ TEST_F(PhysicsTest, ContactPointsReachAListenerOnEitherNodeOfEitherSide) {
     SimulateFor(1);
     ASSERT_EQ(log.collisions.size(), 1u);
     EXPECT_FALSE(log.collisions[0].contacts.empty());
+  }
+}
+
+// The pair sort against the library's stable sort: keys of solid and
+// trigger pairs, ids from a handful to the full 31 bits, many repeats, and
+// sizes on both sides of each way the sort picks its digits (at 2000 and
+// 40000 the trigger bit is a digit of its own).
+TEST(ContactSortTest, SortsByPairKeepingTheScanOrderWithinAPair) {
+  std::mt19937_64 rng(11);
+  for (const size_t n : {10u, 63u, 64u, 500u, 4095u, 4096u, 20000u}) {
+    for (const uint32_t maxId : {3u, 1000u, 2000u, 40000u, 130000u, 0x7FFFFFFFu}) {
+      SCOPED_TRACE(testing::Message() << n << " keys, ids below " << maxId);
+      std::uniform_int_distribution<uint32_t> id(0, maxId);
+      std::vector<ContactTracker::SortKey> keys;
+      for (size_t i = 0; i < n; ++i) {
+        uint32_t a = id(rng), b = id(rng);
+        if (a > b) std::swap(a, b);
+        const uint64_t trigger = rng() & 1;
+        keys.push_back({trigger << 63 | uint64_t(a) << 31 | b, uint32_t(i)});
+      }
+      std::vector<ContactTracker::SortKey> want = keys, scratch;
+      std::stable_sort(want.begin(), want.end(), [](auto& x, auto& y) { return x.pair < y.pair; });
+      ContactTracker::SortByPair(keys, scratch);
+      ASSERT_EQ(keys.size(), want.size());
+      for (size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(keys[i].pair, want[i].pair) << "at " << i;
+        ASSERT_EQ(keys[i].run, want[i].run) << "at " << i;
+      }
+    }
   }
 }
