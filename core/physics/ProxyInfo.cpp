@@ -8,24 +8,34 @@ ColliderSlot* ProxyInfo::ColliderAt(int childIndex) const {
   return static_cast<ColliderSlot*>(compound->getChildShape(childIndex)->getUserPointer());
 }
 
-const std::vector<btDbvtAabbMm>& ProxyInfo::ChildBounds(btDbvtAabbMm& all) const {
+const ProxyInfo::Children& ProxyInfo::KeptChildren() const {
   const int n = compound ? compound->getNumChildShapes() : 0;
-  if (!compound || boundsRevision_ != compound->getUpdateRevision() || int(bounds_.size()) != n) {
-    bounds_.clear();
+  if (!compound || childrenRevision_ != compound->getUpdateRevision() || int(children_.bounds.size()) != n) {
+    children_.bounds.clear();
+    children_.boxes.clear();
     for (int i = 0; i < n; ++i) {
+      const btCollisionShape* shape = compound->getChildShape(i);
       btVector3 lo, hi;
-      compound->getChildShape(i)->getAabb(compound->getChildTransform(i), lo, hi);
-      bounds_.push_back(btDbvtAabbMm::FromMM(lo, hi));
+      shape->getAabb(compound->getChildTransform(i), lo, hi);
+      children_.bounds.push_back(btDbvtAabbMm::FromMM(lo, hi));
       if (i == 0) {
-        all_ = bounds_.back();
+        children_.all = children_.bounds.back();
       } else {
-        Merge(btDbvtAabbMm(all_), bounds_.back(), all_);
+        Merge(btDbvtAabbMm(children_.all), children_.bounds.back(), children_.all);
       }
+      ChildBox box;
+      if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        const auto* b = static_cast<const btBoxShape*>(shape);
+        box.slot = static_cast<const ColliderSlot*>(b->getUserPointer());
+        box.half = b->getHalfExtentsWithoutMargin();
+        box.halfWithMargin = b->getHalfExtentsWithMargin();
+        box.margin = b->getMargin();
+      }
+      children_.boxes.push_back(box);
     }
-    boundsRevision_ = compound ? compound->getUpdateRevision() : -1;
+    childrenRevision_ = compound ? compound->getUpdateRevision() : -1;
   }
-  all = all_;
-  return bounds_;
+  return children_;
 }
 
 float ProxyInfo::BreakingDistance(const btCollisionShape& shape) const {

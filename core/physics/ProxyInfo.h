@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
+#include <LinearMath/btVector3.h>
 
 class btCollisionShape;
 class btCompoundShape;
@@ -24,20 +25,29 @@ struct ProxyInfo {
   // The collider that a contact point's shape index names on this object.
   ColliderSlot* ColliderAt(int childIndex) const;
 
-  // The bounds of each child of `compound` in the object's own frame
-  // (margin included), and of all of them: the trigger test's first
-  // filter, kept in one array so that a pair reads them in one sweep.
-  // Remade when the compound's children change; an info is made anew with
-  // every rebuild of its object.
-  const std::vector<btDbvtAabbMm>& ChildBounds(btDbvtAabbMm& all) const;
+  // What the trigger test reads of each child of `compound`, in one place:
+  // its bounds in the object's own frame (margin included), and of all of
+  // them, and its box. Remade when the compound's children change; an info
+  // is made anew with every rebuild of its object.
+  struct ChildBox {
+    const ColliderSlot* slot = nullptr;  // none: not a box of a collider
+    btVector3 half;                      // the box's half extents, margin not included
+    btVector3 halfWithMargin;
+    float margin = 0;
+  };
+  struct Children {
+    std::vector<btDbvtAabbMm> bounds;
+    std::vector<ChildBox> boxes;
+    btDbvtAabbMm all;
+  };
+  const Children& KeptChildren() const;
   // The contact breaking distance of the object's shape (`shape`: the one
-  // it carries), kept like the bounds.
+  // it carries), kept like the children.
   float BreakingDistance(const btCollisionShape& shape) const;
 
  private:
-  mutable std::vector<btDbvtAabbMm> bounds_;
-  mutable btDbvtAabbMm all_;
-  mutable int boundsRevision_ = -1;
+  mutable Children children_;
+  mutable int childrenRevision_ = -1;
   mutable float breaking_ = -1;
   mutable int breakingRevision_ = -1;
 };

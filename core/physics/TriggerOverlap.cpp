@@ -16,27 +16,37 @@
 
 namespace {
 
+// The box bounds of a box posed at `pose`: what btBoxShape::getAabb gives,
+// from the kept half extents instead of the shape.
+void BoxBounds(const ProxyInfo::ChildBox& box, const btTransform& pose, btVector3& lo, btVector3& hi) {
+  btTransformAabb(box.half, box.margin, pose, lo, hi);
+}
+
+ProxyInfo::ChildBox BoxOf(const btBoxShape& shape, const ColliderSlot* slot) {
+  ProxyInfo::ChildBox box;
+  box.slot = slot;
+  box.half = shape.getHalfExtentsWithoutMargin();
+  box.halfWithMargin = shape.getHalfExtentsWithMargin();
+  box.margin = shape.getMargin();
+  return box;
+}
+
 // One side of the pair: a compound of boxes or a single box.
 struct Side {
   const btTransform* world = nullptr;
   const btCompoundShape* compound = nullptr;
-  const btBoxShape* single = nullptr;
   const ProxyInfo* info = nullptr;
   const btCollisionShape* shape = nullptr;  // the object's own
+  const ProxyInfo::Children* children = nullptr;  // a compound's
+  ProxyInfo::ChildBox single;  // the one box of a side that is not a compound
+  btDbvtAabbMm singleBounds;
 
-  int Count() const { return compound ? compound->getNumChildShapes() : (single ? 1 : 0); }
-
-  // The box of child i, its collider and its pose in the world; false when
-  // the child is not a box of a collider.
-  bool Child(int i, const btBoxShape*& box, const ColliderSlot*& slot, btTransform& pose) const {
-    const btCollisionShape* shape = compound ? compound->getChildShape(i) : single;
-    if (!shape || shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
-    box = static_cast<const btBoxShape*>(shape);
-    slot = info->ColliderAt(i);
-    if (!slot) return false;
-    pose = compound ? *world * compound->getChildTransform(i) : *world;
-    return true;
-  }
+  int Count() const { return compound ? int(children->boxes.size()) : 1; }
+  const ProxyInfo::ChildBox& Box(int i) const { return compound ? children->boxes[size_t(i)] : single; }
+  // The bounds of child i in the side's own frame, and of all of them.
+  const btDbvtAabbMm& Bounds(int i) const { return compound ? children->bounds[size_t(i)] : singleBounds; }
+  const btDbvtAabbMm& AllBounds() const { return compound ? children->all : singleBounds; }
+  btTransform Pose(int i) const { return compound ? *world * compound->getChildTransform(i) : *world; }
 };
 
 bool MakeSide(const btCollisionObjectWrapper* w, Side& s) {
@@ -47,23 +57,25 @@ bool MakeSide(const btCollisionObjectWrapper* w, Side& s) {
   s.shape = shape;
   if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
     s.compound = static_cast<const btCompoundShape*>(shape);
+    s.children = &s.info->KeptChildren();
   } else if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-    s.single = static_cast<const btBoxShape*>(shape);
+    s.single = BoxOf(*static_cast<const btBoxShape*>(shape), s.info->single);
+    btVector3 lo, hi;
+    BoxBounds(s.single, btTransform::getIdentity(), lo, hi);
+    s.singleBounds = btDbvtAabbMm::FromMM(lo, hi);
   } else {
     return false;
   }
   return true;
 }
 
-// A child's box, collider, world pose and world bounds, worked out the
-// first time a pair asks for it within one call.
+// A child's box, world pose and world bounds, worked out the first time a
+// pair asks for it within one call.
 struct ChildBox {
-  const btBoxShape* box = nullptr;
-  const ColliderSlot* slot = nullptr;
+  const ProxyInfo::ChildBox* box = nullptr;
   btTransform pose;
   btVector3 min, max;
   uint32_t stamp = 0;  // the call it was worked out in
-  bool ok = false;
 };
 
 class ChildCache {
@@ -73,40 +85,24 @@ class ChildCache {
     stamp_ = stamp;
     if (boxes_.size() < size_t(side.Count())) boxes_.resize(size_t(side.Count()));
   }
+  // None when the child is not a box of a collider.
   const ChildBox* Get(int i) {
     ChildBox& c = boxes_[size_t(i)];
     if (c.stamp != stamp_) {
       c.stamp = stamp_;
-      c.ok = side_->Child(i, c.box, c.slot, c.pose);
-      if (c.ok) c.box->getAabb(c.pose, c.min, c.max);
+      c.box = &side_->Box(i);
+      if (c.box->slot) {
+        c.pose = side_->Pose(i);
+        BoxBounds(*c.box, c.pose, c.min, c.max);
+      }
     }
-    return c.ok ? &c : nullptr;
+    return c.box->slot ? &c : nullptr;
   }
 
  private:
   const Side* side_ = nullptr;
   uint32_t stamp_ = 0;
   std::vector<ChildBox> boxes_;
-};
-
-// The bounds of a side's children in its own frame, and of all of them.
-struct Bounds {
-  explicit Bounds(const Side& s) {
-    if (s.compound) {
-      const std::vector<btDbvtAabbMm>& v = s.info->ChildBounds(all);
-      at = v.data();
-      count = int(v.size());
-    } else {
-      btVector3 lo, hi;
-      s.single->getAabb(btTransform::getIdentity(), lo, hi);
-      all = btDbvtAabbMm::FromMM(lo, hi);
-      count = 1;
-    }
-  }
-  const btDbvtAabbMm& operator[](int i) const { return at ? at[i] : all; }
-  const btDbvtAabbMm* at = nullptr;  // none: one box, whose bounds are `all`
-  int count = 0;
-  btDbvtAabbMm all;
 };
 
 // Takes bounds from one frame into another: the bounds there hold every
@@ -128,8 +124,6 @@ void TriggerOverlap::processCollision(const btCollisionObjectWrapper* body0, con
   if (small.Count() == 0) return;  // an object left without boxes until its rebuild
   // The breaking distance Bullet's manifold for this pair would have.
   const btScalar reach = std::min(big.info->BreakingDistance(*big.shape), small.info->BreakingDistance(*small.shape));
-  const Bounds bigBounds(big), smallBounds(small);
-
   // Calls run one at a time, on the thread that steps the world.
   static thread_local ChildCache bigBoxes, smallBoxes;
   static thread_local std::vector<int> near;
@@ -141,12 +135,12 @@ void TriggerOverlap::processCollision(const btCollisionObjectWrapper* body0, con
   auto test = [&](const ChildBox& b, int i) {
     const ChildBox* c = bigBoxes.Get(i);
     if (!c) return;
-    const ColliderSlot* a = c->slot;
-    if (a == b.slot || !b.slot->Meets(*a)) return;
+    const ColliderSlot& a = *c->box->slot;
+    const ColliderSlot& own = *b.box->slot;
+    if (&a == &own || !own.Meets(a)) return;
     if (!TestAabbAgainstAabb2(b.min, b.max, c->min, c->max)) return;
-    const float gap =
-        BoxSeparation(b.pose, b.box->getHalfExtentsWithMargin(), c->pose, c->box->getHalfExtentsWithMargin(), reach);
-    if (gap <= reach) tracker_->AddOverlap(*b.slot, *a, gap);
+    const float gap = BoxSeparation(b.pose, b.box->halfWithMargin, c->pose, c->box->halfWithMargin, reach);
+    if (gap <= reach) tracker_->AddOverlap(own, a, gap);
   };
   if (!big.compound) {
     // One box against one: the world bounds are the only filter.
@@ -164,31 +158,34 @@ void TriggerOverlap::processCollision(const btCollisionObjectWrapper* body0, con
   const btVector3 slack(1e-3f, 1e-3f, 1e-3f);
   const btTransform toBig = big.world->inverse();
   const Carry intoBig(toBig * *small.world);
-  btDbvtAabbMm smallThere = intoBig(smallBounds.all);
+  btDbvtAabbMm smallThere = intoBig(small.AllBounds());
   smallThere.Expand(slack);
-  if (!Intersect(bigBounds.all, smallThere)) return;
+  if (!Intersect(big.AllBounds(), smallThere)) return;
   near.clear();
   btDbvtAabbMm nearAll;
-  for (int i = 0; i < bigBounds.count; ++i) {
-    if (!Intersect(bigBounds[i], smallThere)) continue;
+  const int bigCount = big.Count();
+  for (int i = 0; i < bigCount; ++i) {
+    const btDbvtAabbMm& bounds = big.Bounds(i);
+    if (!Intersect(bounds, smallThere)) continue;
     if (near.empty()) {
-      nearAll = bigBounds[i];
+      nearAll = bounds;
     } else {
-      Merge(btDbvtAabbMm(nearAll), bigBounds[i], nearAll);
+      Merge(btDbvtAabbMm(nearAll), bounds, nearAll);
     }
     near.push_back(i);
   }
   if (near.empty()) return;
-  for (int j = 0; j < smallBounds.count; ++j) {
-    btDbvtAabbMm nearby = intoBig(smallBounds[j]);
+  const int smallCount = small.Count();
+  for (int j = 0; j < smallCount; ++j) {
+    btDbvtAabbMm nearby = intoBig(small.Bounds(j));
     nearby.Expand(slack);
     if (!Intersect(nearAll, nearby)) continue;
     const ChildBox* b = smallBoxes.Get(j);
     if (!b) continue;
     btVector3 lo, hi;
-    b->box->getAabb(toBig * b->pose, lo, hi);
+    BoxBounds(*b->box, toBig * b->pose, lo, hi);
     const btDbvtAabbMm there = btDbvtAabbMm::FromMM(lo, hi);
     for (int i : near)
-      if (Intersect(bigBounds[i], there)) test(*b, i);
+      if (Intersect(big.Bounds(i), there)) test(*b, i);
   }
 }

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include <btBulletCollisionCommon.h>
 #include <glm/gtc/constants.hpp>
 
 #include "core/physics/BoxSeparation.h"
@@ -127,6 +128,26 @@ TEST(BoxSeparationTest, AgreesWithEveryAxisMeasured) {
   // The placements cover all three answers.
   EXPECT_GT(overlaps, 1000);
   EXPECT_GT(nears, 200);
+}
+
+// The trigger test bounds boxes from the half extents it keeps, not from
+// the shapes: that must give exactly the bounds the shapes give.
+TEST(BoxSeparationTest, KeptHalfExtentsBoundABoxAsItsShapeDoes) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> unit(-1, 1);
+  for (int i = 0; i < 2000; ++i) {
+    btBoxShape shape(btVector3(0.01f + std::fabs(unit(rng)), 0.005f + std::fabs(unit(rng)) * 0.2f,
+                               0.002f + std::fabs(unit(rng)) * 0.05f));
+    const btTransform pose(btQuaternion(btVector3(unit(rng), unit(rng), unit(rng) + 2).normalized(), unit(rng) * 3),
+                           btVector3(unit(rng), unit(rng), unit(rng)) * 50);
+    btVector3 lo, hi, keptLo, keptHi;
+    shape.getAabb(pose, lo, hi);
+    btTransformAabb(shape.getHalfExtentsWithoutMargin(), shape.getMargin(), pose, keptLo, keptHi);
+    for (int k = 0; k < 3; ++k) {
+      ASSERT_EQ(lo[k], keptLo[k]) << "case " << i;
+      ASSERT_EQ(hi[k], keptHi[k]) << "case " << i;
+    }
+  }
 }
 
 namespace {
