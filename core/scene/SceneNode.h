@@ -177,11 +177,11 @@ class SceneNode final : public Object {
   // What a walk up the chain reads at each node, kept side by side.
   SceneNode* parent_ = nullptr;
   uint64_t transformVersion_ = 0;
+  bool active_ = true;
+  bool isTemplate_ = false;
   std::string name_;
   std::string tag_ = "Untagged";
   int layer_ = 0;
-  bool active_ = true;
-  bool isTemplate_ = false;
   bool persistent_ = false;  // kept across scene loads (roots only)
   std::vector<std::unique_ptr<SceneNode>> children_;
   std::vector<std::unique_ptr<Component>> components_;
