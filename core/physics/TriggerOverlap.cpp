@@ -71,7 +71,7 @@ bool MakeSide(const btCollisionObjectWrapper* w, Side& s) {
 
 // A child's box, world pose and world bounds, worked out the first time a
 // pair asks for it within one call.
-struct ChildBox {
+struct PosedChild {
   const ProxyInfo::ChildBox* box = nullptr;
   btTransform pose;
   btVector3 min, max;
@@ -86,8 +86,8 @@ class ChildCache {
     if (boxes_.size() < size_t(side.Count())) boxes_.resize(size_t(side.Count()));
   }
   // None when the child is not a box of a collider.
-  const ChildBox* Get(int i) {
-    ChildBox& c = boxes_[size_t(i)];
+  const PosedChild* Get(int i) {
+    PosedChild& c = boxes_[size_t(i)];
     if (c.stamp != stamp_) {
       c.stamp = stamp_;
       c.box = &side_->Box(i);
@@ -102,7 +102,7 @@ class ChildCache {
  private:
   const Side* side_ = nullptr;
   uint32_t stamp_ = 0;
-  std::vector<ChildBox> boxes_;
+  std::vector<PosedChild> boxes_;
 };
 
 // Takes bounds from one frame into another: the bounds there hold every
@@ -132,8 +132,8 @@ void TriggerOverlap::processCollision(const btCollisionObjectWrapper* body0, con
   bigBoxes.Begin(big, calls);
   smallBoxes.Begin(small, calls);
 
-  auto test = [&](const ChildBox& b, int i) {
-    const ChildBox* c = bigBoxes.Get(i);
+  auto test = [&](const PosedChild& b, int i) {
+    const PosedChild* c = bigBoxes.Get(i);
     if (!c) return;
     const ColliderSlot& a = *c->box->slot;
     const ColliderSlot& own = *b.box->slot;
@@ -144,7 +144,7 @@ void TriggerOverlap::processCollision(const btCollisionObjectWrapper* body0, con
   };
   if (!big.compound) {
     // One box against one: the world bounds are the only filter.
-    if (const ChildBox* b = smallBoxes.Get(0)) test(*b, 0);
+    if (const PosedChild* b = smallBoxes.Get(0)) test(*b, 0);
     return;
   }
 
@@ -180,7 +180,7 @@ void TriggerOverlap::processCollision(const btCollisionObjectWrapper* body0, con
     btDbvtAabbMm nearby = intoBig(small.Bounds(j));
     nearby.Expand(slack);
     if (!Intersect(nearAll, nearby)) continue;
-    const ChildBox* b = smallBoxes.Get(j);
+    const PosedChild* b = smallBoxes.Get(j);
     if (!b) continue;
     btVector3 lo, hi;
     BoxBounds(*b->box, toBig * b->pose, lo, hi);
