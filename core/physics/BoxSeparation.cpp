@@ -2,55 +2,104 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Four floats worked on at once. Every lane is the same products and sums,
+// in the same order, as the one number it stands for would be on its own,
+// so the answers are the very numbers a float at a time gives.
+typedef float F4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+
+// Lanes picked by constant index.
+template <int A, int B, int C, int D>
+F4 Pick(F4 v) {
+#if defined(__clang__)
+  return __builtin_shufflevector(v, v, A, B, C, D);
+#else
+  return __builtin_shuffle(v, I4{A, B, C, D});
+#endif
+}
+template <int K>
+F4 Splat(F4 v) {
+  return Pick<K, K, K, K>(v);
+}
+// x, y, z in lanes 0 to 2 (lane 3 is never read).
+F4 Load(const btVector3& v) {
+  F4 r;
+  std::memcpy(&r, &v.x(), sizeof r);
+  return r;
+}
+F4 Abs(F4 v) { return (F4)((I4)v & I4{0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF}); }
+// Lanes j taken from lanes (j + 1) % 3 and (j + 2) % 3.
+F4 Next(F4 v) { return Pick<1, 2, 0, 3>(v); }
+F4 AfterNext(F4 v) { return Pick<2, 0, 1, 3>(v); }
+
+}  // namespace
 
 float BoxSeparation(const btTransform& a, const btVector3& halfA, const btTransform& b, const btVector3& halfB,
                     float within) {
   const btMatrix3x3& ra = a.getBasis();
   const btMatrix3x3& rb = b.getBasis();
-  // b's axes in a's frame, and b's centre from a's, in a's frame.
-  float r[3][3], abs[3][3], t[3];
-  const btVector3 d = b.getOrigin() - a.getOrigin();
-  for (int i = 0; i < 3; ++i) {
-    const btVector3 ai = ra.getColumn(i);
-    t[i] = ai.dot(d);
-    for (int j = 0; j < 3; ++j) {
-      r[i][j] = ai.dot(rb.getColumn(j));
-      abs[i][j] = std::fabs(r[i][j]);
-    }
+  // r[i][j]: a's axis i against b's axis j. rowR[i] holds r[i][0..2],
+  // colR[j] holds r[0..2][j]; t: b's centre from a's, along a's axes.
+  const F4 a0 = Load(ra[0]), a1 = Load(ra[1]), a2 = Load(ra[2]);  // lane i: a's axis i, x, y or z
+  const F4 b0 = Load(rb[0]), b1 = Load(rb[1]), b2 = Load(rb[2]);
+  const F4 d = Load(b.getOrigin()) - Load(a.getOrigin());
+  F4 rowR[3], colR[3], rowAbs[3], colAbs[3];
+  rowR[0] = Splat<0>(a0) * b0 + Splat<0>(a1) * b1 + Splat<0>(a2) * b2;
+  rowR[1] = Splat<1>(a0) * b0 + Splat<1>(a1) * b1 + Splat<1>(a2) * b2;
+  rowR[2] = Splat<2>(a0) * b0 + Splat<2>(a1) * b1 + Splat<2>(a2) * b2;
+  colR[0] = a0 * Splat<0>(b0) + a1 * Splat<0>(b1) + a2 * Splat<0>(b2);
+  colR[1] = a0 * Splat<1>(b0) + a1 * Splat<1>(b1) + a2 * Splat<1>(b2);
+  colR[2] = a0 * Splat<2>(b0) + a1 * Splat<2>(b1) + a2 * Splat<2>(b2);
+  for (int k = 0; k < 3; ++k) {
+    rowAbs[k] = Abs(rowR[k]);
+    colAbs[k] = Abs(colR[k]);
   }
-  const float ha[3] = {halfA.x(), halfA.y(), halfA.z()};
-  const float hb[3] = {halfB.x(), halfB.y(), halfB.z()};
+  const F4 t = a0 * Splat<0>(d) + a1 * Splat<1>(d) + a2 * Splat<2>(d);
+  const F4 ha = Load(halfA), hb = Load(halfB);
+  const F4 t0 = Splat<0>(t), t1 = Splat<1>(t), t2 = Splat<2>(t);
+  const F4 ha0 = Splat<0>(ha), ha1 = Splat<1>(ha), ha2 = Splat<2>(ha);
 
+  // Face axes: lane i of `faceA` is a's face i, lane j of `faceB` b's.
+  const F4 faceA = Abs(t) - (ha + Splat<0>(hb) * colAbs[0] + Splat<1>(hb) * colAbs[1] + Splat<2>(hb) * colAbs[2]);
+  const F4 tb = t0 * rowR[0] + t1 * rowR[1] + t2 * rowR[2];
+  const F4 faceB = Abs(tb) - (ha0 * rowAbs[0] + ha1 * rowAbs[1] + ha2 * rowAbs[2] + hb);
   // A gap that is NaN (a pose gone bad) counts as no gap at all, here as
   // in std::max.
   float gap = -INFINITY;
-  for (int i = 0; i < 3; ++i) {  // a's faces
-    gap = std::max(gap, std::fabs(t[i]) - (ha[i] + hb[0] * abs[i][0] + hb[1] * abs[i][1] + hb[2] * abs[i][2]));
-    if (gap > within) return gap;
-  }
-  for (int j = 0; j < 3; ++j) {  // b's faces
-    const float tb = t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j];
-    gap = std::max(gap, std::fabs(tb) - (ha[0] * abs[0][j] + ha[1] * abs[1][j] + ha[2] * abs[2][j] + hb[j]));
-    if (gap > within) return gap;
-  }
-  // Edge crosses. An axis is scaled by its cross's length only when its
-  // unscaled gap is positive: a length is positive, so the sign holds, and
-  // one that does not separate cannot lift a gap that counts. Nearly
-  // parallel edges give a cross too short to trust; the face axes already
-  // cover those.
-  float apart[3][3];
-  for (int i = 0; i < 3; ++i) {
-    const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
-    for (int j = 0; j < 3; ++j) {
-      const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-      const float extent = ha[i1] * abs[i2][j] + ha[i2] * abs[i1][j] + hb[j1] * abs[i][j2] + hb[j2] * abs[i][j1];
-      apart[i][j] = std::fabs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) - extent;
+  for (const F4* face : {&faceA, &faceB}) {
+    for (int k = 0; k < 3; ++k) {
+      gap = std::max(gap, (*face)[k]);
+      if (gap > within) return gap;
     }
   }
+
+  // Edge crosses, lane j of row i: a's edge i across b's edge j. An axis is
+  // scaled by its cross's length only when its unscaled gap is positive: a
+  // length is positive, so the sign holds, and one that does not separate
+  // cannot lift a gap that counts. Nearly parallel edges give a cross too
+  // short to trust; the face axes already cover those.
+  const F4 hbNext = Next(hb), hbAfterNext = AfterNext(hb);
+  const F4 haLane[3] = {ha0, ha1, ha2}, tLane[3] = {t0, t1, t2};
+  F4 apart[3];
+  I4 anyApart = I4{0, 0, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+    const F4 extent = haLane[i1] * rowAbs[i2] + haLane[i2] * rowAbs[i1] + hbNext * AfterNext(rowAbs[i]) +
+                      hbAfterNext * Next(rowAbs[i]);
+    apart[i] = Abs(tLane[i2] * rowR[i1] - tLane[i1] * rowR[i2]) - extent;
+    anyApart |= apart[i] > F4{0, 0, 0, 0};
+  }
+  if (!(anyApart[0] | anyApart[1] | anyApart[2])) return gap;
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
       if (!(apart[i][j] > 0)) continue;
-      const float length = std::sqrt(std::max(0.0f, 1.0f - r[i][j] * r[i][j]));
+      const float rij = rowR[i][j];
+      const float length = std::sqrt(std::max(0.0f, 1.0f - rij * rij));
       if (length < 1e-3f) continue;
       gap = std::max(gap, apart[i][j] / length);
       if (gap > within) return gap;
