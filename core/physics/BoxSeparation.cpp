@@ -2,37 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
+
+#include "core/math/Float4.h"
+
+using namespace f4;
 
 namespace {
 
-// Four floats worked on at once. Every lane is the same products and sums,
-// in the same order, as the one number it stands for would be on its own,
-// so the answers are the very numbers a float at a time gives.
-typedef float F4 __attribute__((vector_size(16)));
-typedef int32_t I4 __attribute__((vector_size(16)));
-
-// Lanes picked by constant index.
-template <int A, int B, int C, int D>
-F4 Pick(F4 v) {
-#if defined(__clang__)
-  return __builtin_shufflevector(v, v, A, B, C, D);
-#else
-  return __builtin_shuffle(v, I4{A, B, C, D});
-#endif
-}
-template <int K>
-F4 Splat(F4 v) {
-  return Pick<K, K, K, K>(v);
-}
-// x, y, z in lanes 0 to 2 (lane 3 is never read).
-F4 Load(const btVector3& v) {
-  F4 r;
-  std::memcpy(&r, &v.x(), sizeof r);
-  return r;
-}
-F4 Abs(F4 v) { return (F4)((I4)v & I4{0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF}); }
+// x, y, z in lanes 0 to 2 (btVector3 keeps a fourth float after them).
+F4 Load(const btVector3& v) { return f4::Load(&v.x()); }
 // Lanes j taken from lanes (j + 1) % 3 and (j + 2) % 3.
 F4 Next(F4 v) { return Pick<1, 2, 0, 3>(v); }
 F4 AfterNext(F4 v) { return Pick<2, 0, 1, 3>(v); }
@@ -94,7 +72,7 @@ float BoxSeparation(const btTransform& a, const btVector3& halfA, const btTransf
     apart[i] = Abs(tLane[i2] * rowR[i1] - tLane[i1] * rowR[i2]) - extent;
     anyApart |= apart[i] > F4{0, 0, 0, 0};
   }
-  if (!(anyApart[0] | anyApart[1] | anyApart[2])) return gap;
+  if (!Any3(anyApart)) return gap;
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
       if (!(apart[i][j] > 0)) continue;

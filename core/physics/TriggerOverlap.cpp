@@ -9,10 +9,13 @@
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <btBulletCollisionCommon.h>
 
+#include "core/math/Float4.h"
 #include "core/physics/BoxSeparation.h"
 #include "core/physics/ColliderSlot.h"
 #include "core/physics/ContactTracker.h"
 #include "core/physics/ProxyInfo.h"
+
+using namespace f4;
 
 namespace {
 
@@ -105,13 +108,33 @@ class ChildCache {
   std::vector<PosedChild> boxes_;
 };
 
-// Takes bounds from one frame into another: the bounds there hold every
-// point the first held.
+F4 Load(const btVector3& v) { return f4::Load(&v.x()); }
+
+// Bounds as lowest and highest corner, x, y, z in lanes 0 to 2.
+struct Span {
+  F4 lo, hi;
+  explicit Span(const btDbvtAabbMm& b) : lo(Load(b.Mins())), hi(Load(b.Maxs())) {}
+  Span(F4 lo, F4 hi) : lo(lo), hi(hi) {}
+  bool Meets(const Span& o) const { return All3((lo <= o.hi) & (hi >= o.lo)); }
+};
+
+// Takes bounds from one frame into another, grown by `grow` on every side:
+// the bounds there hold every point the first held.
 struct Carry {
-  explicit Carry(const btTransform& t) : t(t), abs(t.getBasis().absolute()) {}
-  btDbvtVolume operator()(const btDbvtVolume& v) const { return btDbvtVolume::FromCE(t * v.Center(), abs * v.Extents()); }
-  btTransform t;
-  btMatrix3x3 abs;
+  Carry(const btTransform& t, float grow) : origin(Load(t.getOrigin())), grow(Splat(grow)) {
+    for (int k = 0; k < 3; ++k) {
+      axis[k] = Load(t.getBasis().getColumn(k));
+      reach[k] = Abs(axis[k]);
+    }
+  }
+  Span operator()(const btDbvtAabbMm& b) const {
+    const F4 lo = Load(b.Mins()), hi = Load(b.Maxs());
+    const F4 c = (lo + hi) * Splat(0.5f), e = (hi - lo) * Splat(0.5f);
+    const F4 there = axis[0] * Splat<0>(c) + axis[1] * Splat<1>(c) + axis[2] * Splat<2>(c) + origin;
+    const F4 half = reach[0] * Splat<0>(e) + reach[1] * Splat<1>(e) + reach[2] * Splat<2>(e) + grow;
+    return Span(there - half, there + half);
+  }
+  F4 axis[3], reach[3], origin, grow;
 };
 
 }  // namespace
@@ -155,18 +178,16 @@ void TriggerOverlap::processCollision(const btCollisionObjectWrapper* body0, con
   // side, and the small side's children near those.
   // The filters' bounds are grown a millimetre, so rounding can never make
   // them miss what the exact test would find.
-  const btVector3 slack(1e-3f, 1e-3f, 1e-3f);
   const btTransform toBig = big.world->inverse();
-  const Carry intoBig(toBig * *small.world);
-  btDbvtAabbMm smallThere = intoBig(small.AllBounds());
-  smallThere.Expand(slack);
-  if (!Intersect(big.AllBounds(), smallThere)) return;
+  const Carry intoBig(toBig * *small.world, 1e-3f);
+  const Span smallThere = intoBig(small.AllBounds());
+  if (!Span(big.AllBounds()).Meets(smallThere)) return;
   near.clear();
   btDbvtAabbMm nearAll;
   const int bigCount = big.Count();
   for (int i = 0; i < bigCount; ++i) {
     const btDbvtAabbMm& bounds = big.Bounds(i);
-    if (!Intersect(bounds, smallThere)) continue;
+    if (!Span(bounds).Meets(smallThere)) continue;
     if (near.empty()) {
       nearAll = bounds;
     } else {
@@ -175,11 +196,10 @@ void TriggerOverlap::processCollision(const btCollisionObjectWrapper* body0, con
     near.push_back(i);
   }
   if (near.empty()) return;
+  const Span nearSpan(nearAll);
   const int smallCount = small.Count();
   for (int j = 0; j < smallCount; ++j) {
-    btDbvtAabbMm nearby = intoBig(small.Bounds(j));
-    nearby.Expand(slack);
-    if (!Intersect(nearAll, nearby)) continue;
+    if (!intoBig(small.Bounds(j)).Meets(nearSpan)) continue;
     const PosedChild* b = smallBoxes.Get(j);
     if (!b) continue;
     btVector3 lo, hi;
