@@ -2,6 +2,8 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include "core/physics/ColliderSlot.h"
+
 ColliderSlot* ProxyInfo::ColliderAt(int childIndex) const {
   if (single) return single;
   if (!compound || childIndex < 0 || childIndex >= compound->getNumChildShapes()) return nullptr;
@@ -27,6 +29,10 @@ const ProxyInfo::Children& ProxyInfo::KeptChildren() const {
       if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
         const auto* b = static_cast<const btBoxShape*>(shape);
         box.slot = static_cast<const ColliderSlot*>(b->getUserPointer());
+        if (box.slot) {
+          box.layer = box.slot->layer;
+          box.matrix = box.slot->matrix;
+        }
         box.half = b->getHalfExtentsWithoutMargin();
         box.halfWithMargin = b->getHalfExtentsWithMargin();
         box.margin = b->getMargin();

@@ -2,6 +2,7 @@
 // What the physics world hangs on each Bullet collision object (its user
 // pointer): who owns it and what the pair filter needs to know.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -34,11 +35,17 @@ struct ProxyInfo {
     btVector3 half;                      // the box's half extents, margin not included
     btVector3 halfWithMargin;
     float margin = 0;
+    // The collider's layer and its world's layer matrix, as the collider
+    // has them (a collider that changes layer has its object rebuilt).
+    int layer = 0;
+    const std::array<uint32_t, 32>* matrix = nullptr;
+    // The layer matrix lets this box's layer meet the other's.
+    bool Meets(const ChildBox& other) const { return !matrix || (((*matrix)[layer] >> other.layer) & 1u); }
   };
   struct Children {
     std::vector<btDbvtAabbMm> bounds;
     std::vector<ChildBox> boxes;
-    btDbvtAabbMm all;
+    btDbvtAabbMm all = btDbvtAabbMm::FromMM(btVector3(0, 0, 0), btVector3(0, 0, 0));
   };
   const Children& KeptChildren() const;
   // The contact breaking distance of the object's shape (`shape`: the one

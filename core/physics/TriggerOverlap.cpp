@@ -28,6 +28,10 @@ void BoxBounds(const ProxyInfo::ChildBox& box, const btTransform& pose, btVector
 ProxyInfo::ChildBox BoxOf(const btBoxShape& shape, const ColliderSlot* slot) {
   ProxyInfo::ChildBox box;
   box.slot = slot;
+  if (slot) {
+    box.layer = slot->layer;
+    box.matrix = slot->matrix;
+  }
   box.half = shape.getHalfExtentsWithoutMargin();
   box.halfWithMargin = shape.getHalfExtentsWithMargin();
   box.margin = shape.getMargin();
@@ -160,7 +164,7 @@ void TriggerOverlap::processCollision(const btCollisionObjectWrapper* body0, con
     if (!c) return;
     const ColliderSlot& a = *c->box->slot;
     const ColliderSlot& own = *b.box->slot;
-    if (&a == &own || !own.Meets(a)) return;
+    if (&a == &own || !b.box->Meets(*c->box)) return;
     if (!TestAabbAgainstAabb2(b.min, b.max, c->min, c->max)) return;
     const float gap = BoxSeparation(b.pose, b.box->halfWithMargin, c->pose, c->box->halfWithMargin, reach);
     if (gap <= reach) tracker_->AddOverlap(own, a, gap);
