@@ -38,7 +38,7 @@ bool Midpoint(const btManifoldPoint& pt, btVector3& mid) {
 }
 
 bool ListensOn(const SceneNode* n) {
-  if (!n) return false;
+  if (!n || !n->MayHandle(kHookCollision)) return false;
   for (const auto& c : n->Components())
     if (c->Handles(kHookCollision) && !c->IsDestroying()) return true;
   return false;

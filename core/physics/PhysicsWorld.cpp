@@ -578,7 +578,7 @@ struct PhysicsWorld::Impl {
     std::vector<Ref<Component>>& targets = deliveringTargets;
     targets.clear();
     for (SceneNode* n : {own, bodyNode}) {
-      if (!n) continue;
+      if (!n || !n->MayHandle(hook)) continue;
       for (auto& c : n->Components())
         if (!c->IsDestroying() && c->Handles(hook)) targets.emplace_back(c.get());
     }

@@ -79,6 +79,7 @@ SceneNode& Scene::CopyTree(const SceneNode& src, SceneNode* parent, CloneMap& ma
     copy->node_ = &n;
     map.Add(c.get(), copy.get());
     made.push_back(copy.get());
+    n.hookMask_ |= copy->hooks_;  // counted again as each is tracked
     n.components_.push_back(std::move(copy));
   }
   // A copy placed inside its original is among these children: it is not
@@ -206,6 +207,7 @@ void Scene::DeleteComponent(Component* c) {
   EndComponent(*c);
   auto it = std::find_if(n->components_.begin(), n->components_.end(), [&](auto& p) { return p.get() == c; });
   if (it != n->components_.end()) n->components_.erase(it);
+  CountHooks(*n);
   hierarchyVersion_++;
 }
 
@@ -213,8 +215,15 @@ void Scene::Track(Component& c) {
   c.slot_ = components_.size();
   c.order_ = nextOrder_++;
   c.hooks_ = c.HookMask();
+  CountHooks(*c.node_);
   components_.push_back(&c);
   ++liveComponents_;
+}
+
+void Scene::CountHooks(SceneNode& n) {
+  uint32_t hooks = 0;
+  for (const auto& c : n.components_) hooks |= c->hooks_;
+  n.hookMask_ = hooks;
 }
 
 void Scene::Untrack(Component& c) {

@@ -157,6 +157,8 @@ class Scene {
   friend class SceneNode;
   friend class Component;
   void Track(Component& c);
+  // A node's hook mask from its components' hooks as they are now.
+  static void CountHooks(SceneNode& n);
   void Untrack(Component& c);
   // Every change of a component's OnEnable/OnDisable state goes through
   // here, so the hook lists follow it.

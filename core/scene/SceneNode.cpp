@@ -298,7 +298,10 @@ Component& SceneNode::Attach(std::unique_ptr<Component> c) {
   Component& ref = *c;
   c->node_ = this;
   components_.push_back(std::move(c));
-  if (isTemplate_) return ref;
+  if (isTemplate_) {
+    hookMask_ |= ref.hooks_;
+    return ref;
+  }
   scene_->Track(ref);
   scene_->hierarchyVersion_++;
   if (ActiveInHierarchy()) {

@@ -11,6 +11,8 @@
 #include "core/scene/ComponentCast.h"
 #include "core/scene/Object.h"
 
+enum ComponentHook : uint32_t;
+
 class Component;
 class Scene;
 
@@ -32,6 +34,10 @@ class SceneNode final : public Object {
 
   bool ActiveSelf() const { return active_; }
   bool ActiveInHierarchy() const;
+  // False only when no component here overrides `hook`, so a caller may
+  // skip the node without looking at its components (a component that has
+  // gone may still count).
+  bool MayHandle(ComponentHook hook) const { return (hookMask_ & uint32_t(hook)) != 0; }
   // Switching a node off switches off its subtree: components get
   // OnDisable and their routines end.
   void SetActive(bool on);
@@ -179,6 +185,7 @@ class SceneNode final : public Object {
   uint64_t transformVersion_ = 0;
   bool active_ = true;
   bool isTemplate_ = false;
+  uint32_t hookMask_ = 0;  // the hooks its components override, as last counted
   std::string name_;
   std::string tag_ = "Untagged";
   int layer_ = 0;

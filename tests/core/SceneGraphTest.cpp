@@ -217,6 +217,33 @@ TEST_F(SceneGraphTest, LookupsSeeOnlyActiveNodesAndLiveComponents) {
 // Lookups by class give what dynamic_cast gives, asked once or again,
 // through a base, across to a second base, and past the classes the
 // lookup keeps answers for.
+// A node may be skipped for a hook only when none of its components
+// overrides it: made directly, copied from a template, and after removal.
+TEST_F(SceneGraphTest, ANodeKnowsWhichHooksItsComponentsOverride) {
+  auto& a = scene().CreateNode("a");
+  EXPECT_FALSE(a.MayHandle(kHookFrame));
+  a.AddComponent<Holder>();  // overrides none of the hooks
+  EXPECT_FALSE(a.MayHandle(kHookFrame));
+  EXPECT_FALSE(a.MayHandle(kHookTrigger));
+  Recorder& r = a.AddComponent<Recorder>();
+  EXPECT_TRUE(a.MayHandle(kHookFrame));
+  EXPECT_FALSE(a.MayHandle(kHookTrigger));
+
+  auto& t = scene().CreateTemplate("t");
+  t.AddComponent<Holder>();
+  t.AddComponent<Recorder>();
+  auto& child = scene().CreateNode("child", &t);
+  child.AddComponent<Holder>();
+  SceneNode& copy = scene().Instantiate(t, nullptr);
+  EXPECT_TRUE(copy.MayHandle(kHookFrame));
+  EXPECT_FALSE(copy.MayHandle(kHookTrigger));
+  ASSERT_EQ(copy.ChildCount(), 1u);
+  EXPECT_FALSE(copy.Children()[0]->MayHandle(kHookFrame));
+
+  scene().DestroyImmediate(&r);
+  EXPECT_FALSE(a.MayHandle(kHookFrame));
+}
+
 TEST_F(SceneGraphTest, ClassLookupsMatchTheLanguagesCast) {
   auto& a = scene().CreateNode("a");
   Round& round = a.AddComponent<Round>();
