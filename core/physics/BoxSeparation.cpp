@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "core/math/Float4.h"
+#include "core/physics/BulletMath.h"
 
 using namespace f4;
+using physics::ToF4;
 
 namespace {
 
-// x, y, z in lanes 0 to 2 (btVector3 keeps a fourth float after them).
-F4 Load(const btVector3& v) { return f4::Load(&v.x()); }
 // Lanes j taken from lanes (j + 1) % 3 and (j + 2) % 3.
 F4 Next(F4 v) { return Pick<1, 2, 0, 3>(v); }
 F4 AfterNext(F4 v) { return Pick<2, 0, 1, 3>(v); }
@@ -23,9 +23,9 @@ float BoxSeparation(const btTransform& a, const btVector3& halfA, const btTransf
   const btMatrix3x3& rb = b.getBasis();
   // r[i][j]: a's axis i against b's axis j. rowR[i] holds r[i][0..2],
   // colR[j] holds r[0..2][j]; t: b's centre from a's, along a's axes.
-  const F4 a0 = Load(ra[0]), a1 = Load(ra[1]), a2 = Load(ra[2]);  // lane i: a's axis i, x, y or z
-  const F4 b0 = Load(rb[0]), b1 = Load(rb[1]), b2 = Load(rb[2]);
-  const F4 d = Load(b.getOrigin()) - Load(a.getOrigin());
+  const F4 a0 = ToF4(ra[0]), a1 = ToF4(ra[1]), a2 = ToF4(ra[2]);  // lane i: a's axis i, x, y or z
+  const F4 b0 = ToF4(rb[0]), b1 = ToF4(rb[1]), b2 = ToF4(rb[2]);
+  const F4 d = ToF4(b.getOrigin()) - ToF4(a.getOrigin());
   F4 rowR[3], colR[3], rowAbs[3], colAbs[3];
   rowR[0] = Splat<0>(a0) * b0 + Splat<0>(a1) * b1 + Splat<0>(a2) * b2;
   rowR[1] = Splat<1>(a0) * b0 + Splat<1>(a1) * b1 + Splat<1>(a2) * b2;
@@ -38,7 +38,7 @@ float BoxSeparation(const btTransform& a, const btVector3& halfA, const btTransf
     colAbs[k] = Abs(colR[k]);
   }
   const F4 t = a0 * Splat<0>(d) + a1 * Splat<1>(d) + a2 * Splat<2>(d);
-  const F4 ha = Load(halfA), hb = Load(halfB);
+  const F4 ha = ToF4(halfA), hb = ToF4(halfB);
   const F4 t0 = Splat<0>(t), t1 = Splat<1>(t), t2 = Splat<2>(t);
   const F4 ha0 = Splat<0>(ha), ha1 = Splat<1>(ha), ha2 = Splat<2>(ha);
 

@@ -10,6 +10,19 @@ ColliderSlot* ProxyInfo::ColliderAt(int childIndex) const {
   return static_cast<ColliderSlot*>(compound->getChildShape(childIndex)->getUserPointer());
 }
 
+ProxyInfo::ChildBox ProxyInfo::ChildBox::Of(const btBoxShape& shape, const ColliderSlot* slot) {
+  ChildBox box;
+  box.slot = slot;
+  if (slot) {
+    box.layer = slot->layer;
+    box.matrix = slot->matrix;
+  }
+  box.half = shape.getHalfExtentsWithoutMargin();
+  box.halfWithMargin = shape.getHalfExtentsWithMargin();
+  box.margin = shape.getMargin();
+  return box;
+}
+
 const ProxyInfo::Children& ProxyInfo::KeptChildren() const {
   const int n = compound ? compound->getNumChildShapes() : 0;
   if (!compound || childrenRevision_ != compound->getUpdateRevision() || int(children_.bounds.size()) != n) {
@@ -25,19 +38,12 @@ const ProxyInfo::Children& ProxyInfo::KeptChildren() const {
       } else {
         Merge(btDbvtAabbMm(children_.all), children_.bounds.back(), children_.all);
       }
-      ChildBox box;
       if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-        const auto* b = static_cast<const btBoxShape*>(shape);
-        box.slot = static_cast<const ColliderSlot*>(b->getUserPointer());
-        if (box.slot) {
-          box.layer = box.slot->layer;
-          box.matrix = box.slot->matrix;
-        }
-        box.half = b->getHalfExtentsWithoutMargin();
-        box.halfWithMargin = b->getHalfExtentsWithMargin();
-        box.margin = b->getMargin();
+        const auto& b = *static_cast<const btBoxShape*>(shape);
+        children_.boxes.push_back(ChildBox::Of(b, static_cast<const ColliderSlot*>(b.getUserPointer())));
+      } else {
+        children_.boxes.push_back(ChildBox{});
       }
-      children_.boxes.push_back(box);
     }
     childrenRevision_ = compound ? compound->getUpdateRevision() : -1;
   }

@@ -9,6 +9,7 @@
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <LinearMath/btVector3.h>
 
+class btBoxShape;
 class btCollisionShape;
 class btCompoundShape;
 struct BodySlot;
@@ -41,6 +42,7 @@ struct ProxyInfo {
     const std::array<uint32_t, 32>* matrix = nullptr;
     // The layer matrix lets this box's layer meet the other's.
     bool Meets(const ChildBox& other) const { return !matrix || (((*matrix)[layer] >> other.layer) & 1u); }
+    static ChildBox Of(const btBoxShape& shape, const ColliderSlot* slot);
   };
   struct Children {
     std::vector<btDbvtAabbMm> bounds;

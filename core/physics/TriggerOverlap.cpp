@@ -11,11 +11,13 @@
 
 #include "core/math/Float4.h"
 #include "core/physics/BoxSeparation.h"
+#include "core/physics/BulletMath.h"
 #include "core/physics/ColliderSlot.h"
 #include "core/physics/ContactTracker.h"
 #include "core/physics/ProxyInfo.h"
 
 using namespace f4;
+using physics::ToF4;
 
 namespace {
 
@@ -23,19 +25,6 @@ namespace {
 // from the kept half extents instead of the shape.
 void BoxBounds(const ProxyInfo::ChildBox& box, const btTransform& pose, btVector3& lo, btVector3& hi) {
   btTransformAabb(box.half, box.margin, pose, lo, hi);
-}
-
-ProxyInfo::ChildBox BoxOf(const btBoxShape& shape, const ColliderSlot* slot) {
-  ProxyInfo::ChildBox box;
-  box.slot = slot;
-  if (slot) {
-    box.layer = slot->layer;
-    box.matrix = slot->matrix;
-  }
-  box.half = shape.getHalfExtentsWithoutMargin();
-  box.halfWithMargin = shape.getHalfExtentsWithMargin();
-  box.margin = shape.getMargin();
-  return box;
 }
 
 // One side of the pair: a compound of boxes or a single box.
@@ -66,7 +55,7 @@ bool MakeSide(const btCollisionObjectWrapper* w, Side& s) {
     s.compound = static_cast<const btCompoundShape*>(shape);
     s.children = &s.info->KeptChildren();
   } else if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-    s.single = BoxOf(*static_cast<const btBoxShape*>(shape), s.info->single);
+    s.single = ProxyInfo::ChildBox::Of(*static_cast<const btBoxShape*>(shape), s.info->single);
     btVector3 lo, hi;
     BoxBounds(s.single, btTransform::getIdentity(), lo, hi);
     s.singleBounds = btDbvtAabbMm::FromMM(lo, hi);
@@ -112,12 +101,11 @@ class ChildCache {
   std::vector<PosedChild> boxes_;
 };
 
-F4 Load(const btVector3& v) { return f4::Load(&v.x()); }
 
 // Bounds as lowest and highest corner, x, y, z in lanes 0 to 2.
 struct Span {
   F4 lo, hi;
-  explicit Span(const btDbvtAabbMm& b) : lo(Load(b.Mins())), hi(Load(b.Maxs())) {}
+  explicit Span(const btDbvtAabbMm& b) : lo(ToF4(b.Mins())), hi(ToF4(b.Maxs())) {}
   Span(F4 lo, F4 hi) : lo(lo), hi(hi) {}
   bool Meets(const Span& o) const { return All3((lo <= o.hi) & (hi >= o.lo)); }
 };
@@ -125,14 +113,14 @@ struct Span {
 // Takes bounds from one frame into another, grown by `grow` on every side:
 // the bounds there hold every point the first held.
 struct Carry {
-  Carry(const btTransform& t, float grow) : origin(Load(t.getOrigin())), grow(Splat(grow)) {
+  Carry(const btTransform& t, float grow) : origin(ToF4(t.getOrigin())), grow(Splat(grow)) {
     for (int k = 0; k < 3; ++k) {
-      axis[k] = Load(t.getBasis().getColumn(k));
+      axis[k] = ToF4(t.getBasis().getColumn(k));
       reach[k] = Abs(axis[k]);
     }
   }
   Span operator()(const btDbvtAabbMm& b) const {
-    const F4 lo = Load(b.Mins()), hi = Load(b.Maxs());
+    const F4 lo = ToF4(b.Mins()), hi = ToF4(b.Maxs());
     const F4 c = (lo + hi) * Splat(0.5f), e = (hi - lo) * Splat(0.5f);
     const F4 there = axis[0] * Splat<0>(c) + axis[1] * Splat<1>(c) + axis[2] * Splat<2>(c) + origin;
     const F4 half = reach[0] * Splat<0>(e) + reach[1] * Splat<1>(e) + reach[2] * Splat<2>(e) + grow;
