@@ -49,5 +49,5 @@ struct ColliderSlot {
   const std::array<uint32_t, 32>* matrix = nullptr;  // the world's layer matrix
 
   // The layer matrix lets this collider's layer meet the other's.
-  bool Meets(const ColliderSlot& other) const { return !matrix || (((*matrix)[layer] >> other.layer) & 1u); }
+  bool Meets(const ColliderSlot& other) const { return LayersMeet(matrix, layer, other.layer); }
 };

@@ -15,6 +15,12 @@ class btCompoundShape;
 struct BodySlot;
 struct ColliderSlot;
 
+// Whether layer `a` meets layer `b` by a world's layer matrix (none: every
+// layer meets every other).
+inline bool LayersMeet(const std::array<uint32_t, 32>* matrix, int a, int b) {
+  return !matrix || (((*matrix)[a] >> b) & 1u);
+}
+
 struct ProxyInfo {
   BodySlot* body = nullptr;              // owning body; none for a static collider
   ColliderSlot* single = nullptr;        // the collider of a static object
@@ -41,7 +47,7 @@ struct ProxyInfo {
     int layer = 0;
     const std::array<uint32_t, 32>* matrix = nullptr;
     // The layer matrix lets this box's layer meet the other's.
-    bool Meets(const ChildBox& other) const { return !matrix || (((*matrix)[layer] >> other.layer) & 1u); }
+    bool Meets(const ChildBox& other) const { return LayersMeet(matrix, layer, other.layer); }
     static ChildBox Of(const btBoxShape& shape, const ColliderSlot* slot);
   };
   struct Children {
